@@ -1,0 +1,258 @@
+// Run driver: start-up, the copy / pass / file loop with the PCL job
+// header and each file's report, the run totals and the closing commands.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "driver/driver.h"
+#include "engine/engine.h"
+#include "files/files.h"
+#include "output/output.h"
+#include "settings/settings.h"
+#include "titles/titles.h"
+
+char environmentOptions[128];
+bool environmentOptionsPresent = false;
+
+namespace {
+
+constexpr char kProgramName[] = "FOLIAN.EXE";
+
+// Each file's own counts are taken from the totals after the previous
+// file's report.
+int16_t prevColumns = 0;
+uint16_t prevSides = 0;
+
+const char* plural(long count) { return count == 1 ? "" : "s"; }
+
+// Sheets of paper for a number of sides (16-bit unsigned arithmetic).
+uint16_t sheetsFor(uint16_t sides) {
+  return settings.duplexMode != 0 ? static_cast<uint16_t>((sides + 1) / 2) : sides;
+}
+
+void printBanner() {
+  AltFontBlock block = readAltFontBlock();
+  char version[sizeof block.version + 1];
+  std::memcpy(version, block.version, sizeof block.version);
+  version[sizeof block.version] = '\0';
+  std::printf("%c%c%c%c%c%c Version %s  %s\n", kProgramName[0], kProgramName[1],
+              kProgramName[2], kProgramName[3], kProgramName[4], kProgramName[5], version, "");
+}
+
+void readEnvironment() {
+  const char* value = dosGetEnv("FOLIAN");
+  if (value == nullptr || std::strlen(value) >= sizeof environmentOptions) return;
+  std::strcpy(environmentOptions, value);
+  environmentOptionsPresent = true;
+  std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environmentOptions);
+}
+
+// Sends the job header straight to the output, then (once per run) the
+// macro file. Ends the program with status 20 when the download fails.
+void startJob() {
+  int length = buildJobHeader();
+  writeOutput(scratchBuffer, static_cast<size_t>(length));
+  // The printer reset of the header deletes the hole-punch marker macro:
+  // the page renderer defines it again on the next side that needs it.
+  if (!settings.dryRun) settings.holePunchMacroDefined = 0;
+  if (!settings.dryRun && settings.macroFileOn && !settings.macroDownloaded) {
+    std::printf("\nDownloading Macro File %s\n", settings.macroFilePath);
+    if (downloadMacro() != 0) {
+      closeOutput();
+      std::fflush(stdout);
+      std::exit(20);
+    }
+    settings.macroDownloaded = 1;
+  }
+}
+
+void reportFile() {
+  PrintSettings& s = settings;
+  const uint16_t rangeFirst = s.rangeFirst[kRangePages];
+  if (s.pageFormat == 0) {
+    if (s.rangeOn[kRangePages]) {
+      s.columnsPrinted = static_cast<int16_t>(s.pageNumber - rangeFirst + 1);
+      s.sidesPrinted = static_cast<uint16_t>(
+          s.sidesPrinted - static_cast<uint16_t>(rangeFirst - 1) /
+                               static_cast<uint16_t>(s.columnsPerPage));
+    }
+    uint16_t columns = static_cast<uint16_t>(s.columnsPrinted - prevColumns);
+    std::printf("\b\b\b\b\b\b   %3u Column%s Printed", columns, plural(columns));
+    prevColumns = s.columnsPrinted;
+  } else {
+    if (s.rangeOn[kRangePages]) {
+      s.pageNumber = static_cast<uint16_t>(s.pageNumber - rangeFirst + 1);
+      s.sidesPrinted = s.pageNumber;
+      s.columnsPrinted = static_cast<int16_t>(s.columnsPrinted - (rangeFirst - 1) * s.columnsPerPage);
+    }
+    std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));
+  }
+  if (!s.keepFilesTogether) {
+    uint16_t sheets = sheetsFor(static_cast<uint16_t>(s.sidesPrinted - prevSides));
+    std::printf(" On %d Sheet%s Of Paper", sheets, plural(sheets));
+    prevSides = s.sidesPrinted;
+  }
+  std::printf("\n");
+}
+
+void printFile(const FileEntry* entry) {
+  PrintSettings& s = settings;
+  const char* path = entry->text;
+  const char* slash = std::strrchr(path, '\\');
+  std::snprintf(s.fileName, sizeof s.fileName, "%s", slash ? slash + 1 : path);
+  s.inputHandle = dosOpen(path, kDosRead);
+  if (s.inputHandle == -1) {
+    std::printf("\nCannot Open %s - Not Printed\n", path);
+    return;
+  }
+  if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
+    unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
+    unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
+  }
+  if (s.filesPrinted == 0) startJob();
+  std::printf("\nPrinting %s\n       ", path);
+
+  s.pageNumber = 1;
+  engine.lineCounter = 0;
+  engine.continuation = 0;
+  engine.columnStarted = 0;
+  s.pageRangeState = kBeforeRange;
+  // Every file starts in the first column of a new side, in both passes of
+  // a two-pass run alike, so that fronts and backs are composed the same.
+  if (!s.keepFilesTogether) s.columnOnSide = 1;
+  checkPageRange();
+  std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
+
+  composeFile();
+  ++s.filesPrinted;
+  reportFile();
+  dosClose(s.inputHandle);
+  s.inputHandle = -1;
+}
+
+// One pass over the file list.
+void printPass() {
+  listRestoreSlot(kFilesSlot);
+  for (FileEntry* e = listFirst(); e != nullptr; e = e->next) printFile(e);
+}
+
+// The copy and pass loop.
+void printCopies() {
+  PrintSettings& s = settings;
+  for (int16_t copy = 1; copy <= s.copies; ++copy) {
+    // The side a copy starts on is the side the paper is on: after an odd
+    // number of sides in duplex that is a back, which the engine leaves
+    // blank so that the copy begins on a new sheet.
+    s.currentSide = s.duplexMode != 0 && (s.sidesPrinted & 1) ? 2 : 1;
+    bool twoPass = s.manualDuplex && !(s.pageFormat == 0 && s.duplexMode == 2);
+    s.sideState = twoPass ? 1 : 3;
+    for (;;) {
+      if (twoPass) {
+        std::printf("%s Side Only\n", s.sideState == 1 ? "\n Front" : "\n Back");
+        s.filesPrinted = 0;
+        s.columnsPrinted = 0;
+        s.sidesPrinted = 0;
+        prevColumns = 0;
+        prevSides = 0;
+        s.currentSide = 1;
+      }
+      printPass();
+      if (s.dryRun) return;
+      if (spool.spoolFileCount != 0) {
+        spoolFlush();
+        break;
+      }
+      if (s.sideState != 1) break;
+      s.sideState = 2;
+      promptBackSide();
+    }
+  }
+}
+
+void printTotals() {
+  PrintSettings& s = settings;
+  std::printf("\n%d File%s Printed ", s.filesPrinted, plural(s.filesPrinted));
+  std::printf("In %d Column%s ", s.columnsPrinted, plural(s.columnsPrinted));
+  uint16_t sheets = sheetsFor(s.sidesPrinted);
+  std::printf("On %d Sheet%s Of Paper\n", sheets, plural(sheets));
+  if (s.rangeFirst[kRangeLines] != 0) {
+    std::printf("%ld Lines of Text, %ld Wrapped Lines, %ld Blank Lines\n",
+                static_cast<long>(s.linesOfText), static_cast<long>(s.wrappedLines),
+                static_cast<long>(s.blankLines));
+  }
+  if (s.copies > 1) {
+    std::printf("\nTotals Are For ");
+    if (s.dryRun) {
+      std::printf("1 Copy\n");
+    } else {
+      std::printf("%d Copies\n", s.copies);
+    }
+  }
+}
+
+}  // namespace
+
+int buildJobHeader() {
+  const PrintSettings& s = settings;
+  int topMargin = static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) + s.topMarginBase;
+  int length = std::snprintf(
+      scratchBuffer, kScratchSize,
+      "\x1b" "E\x1b&ll%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
+      s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin, s.fontSymbolSet,
+      s.fontPitch, s.fontPoint, static_cast<unsigned>(s.fontStyle), static_cast<int>(s.fontWeight),
+      s.fontTypeface, s.hmi);
+  return length < 0 ? 0 : length;
+}
+
+int runFolian(int argc, char** argv) {
+  PrintSettings& s = settings;
+  printBanner();
+  readEnvironment();
+  recomputeFontGeometry();
+  setStartupDefaults();
+  if (argc <= 1) showUsage();
+
+  int first = readOptions(argc, argv);
+  recomputeFontGeometry();
+  expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
+  reconcileOptions();
+  if (!s.dryRun) openOutput();
+  if (!allocateEngineBuffers()) failNoMemory();
+
+  listRestoreSlot(kFilesSlot);
+  if (listFirst() != nullptr) {
+    if (s.alphabetizeMode == 1) {
+      listSort();
+      listSaveSlot(kFilesSlot);
+    }
+    printCopies();
+  }
+
+  // With files kept together the last side is ejected by the closing
+  // reset, not by the engine; it is a sheet used all the same.
+  if (s.keepFilesTogether && s.pageFormat == 0 && s.columnsPerPage > 1 && s.columnOnSide > 1) {
+    ++s.sidesPrinted;
+  }
+
+  listRestoreSlot(kFilesSlot);
+  listFreeAll();
+  listSaveSlot(kFilesSlot);
+  releaseEngineBuffers();
+  if (s.outputKind == 1 && !s.dryRun && s.filesPrinted == 0) {
+    closeOutput();
+    dosDelete(s.outputName);
+  }
+  printTotals();
+  if (s.macroDownloaded) writeFiltered("\x1b&f31y8X");
+  if (s.holePunchMacroDefined) writeFiltered("\x1b&f30y8X");
+  if (s.filesPrinted != 0) writeFiltered("\x1b" "E");
+  if (!s.dryRun && !closeOutput()) {
+    std::printf("\nError Writing %s\n", s.outputName);
+    std::fflush(stdout);
+    return 255;
+  }
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,83 @@
+// Output channel: the one place all printer output goes through, with its
+// filter; the duplex spool files; the macro download and the network
+// capture program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Results of applyOutputOption.
+constexpr int kOutputOptionOk = 0;
+constexpr int kOutputOptionOutOfRange = 1;
+constexpr int kOutputOptionComPort = 2;
+
+// Applies the value text of /O to the output fields of the settings.
+// Returns kOutputOptionOk, kOutputOptionOutOfRange (16 or more characters)
+// or kOutputOptionComPort (COM1..COM9); the option reader prints the
+// message.
+int applyOutputOption(const char* valueText);
+
+// Opens the output named by outputKind and outputName (runs the capture
+// program first for a port with /J). Ends the program through
+// failOpenOutput when it cannot.
+void openOutput();
+
+// True when the filter lets output through: not a dry run, not before the
+// page range, and the side is printed in this pass.
+bool outputPasses();
+
+// Writes the NUL-terminated `text` unless the filter drops it.
+void writeFiltered(const char* text);
+
+// Writes bytes straight to outputHandle, unfiltered; failures of the real
+// output are remembered for the end of the run.
+void writeOutput(const char* bytes, size_t count);
+
+// Closes the real output. Returns false when it or any earlier write to it
+// failed.
+bool closeOutput();
+
+// True once a write to the real output has failed.
+bool outputFailed();
+
+// Closes the output, prints the no-memory message, ends with status 255.
+[[noreturn]] void failNoMemory();
+
+// Prints "\nCannot Open %s\n" with outputName, ends with status 255.
+[[noreturn]] void failOpenOutput();
+
+// Clears the output module's state (test fixtures).
+void resetOutput();
+
+// Duplex spool files ---------------------------------------------------------
+
+struct SpoolState {
+  int16_t savedOutputHandle = 0;  // the real output while a spool file is open
+  int16_t spoolFileCount = 0;     // columns held, 0..columnsPerPage - 1
+};
+extern SpoolState spool;
+
+// Switches the output for part `kind` ('T', 'H' or 'X') of a column. Returns
+// 1 when a part of a held column was copied (reading), else 0.
+int16_t spoolSwitch(char kind, bool removeAfterCopy);
+
+// Ends writing into the open spool file, if any.
+void spoolClose();
+
+// Places every held column on the back side.
+void spoolFlush();
+
+// Copies a file's bytes straight to outputHandle. Returns 0, or -1 on any
+// failure (no buffer, open, read, or a short or failed write).
+int16_t copyFileToOutput(const char* path);
+
+// Macro download and network capture ------------------------------------------
+
+// Downloads the macro file as permanent overlay macro 31. Returns 0 or -1.
+int16_t downloadMacro();
+
+// Runs CAPTURE.EXE with networkJobArgs. Returns its exit status or -1.
+int startCapture();
+
+// Runs a program and waits for it. Returns its exit status or -1.
+int runProgram(const char* path, const char* argument);

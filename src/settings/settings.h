@@ -1,0 +1,210 @@
+// Print settings: the one record of FOLIAN's job settings, its defaults, the
+// page geometry derived from the font and the options, and the alternate
+// font record that TYPSEL rewrites inside FOLIAN.EXE.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Range kinds, the index of rangeFirst, rangeLast and rangeOn.
+constexpr int kRangePages = 0;
+constexpr int kRangeLines = 1;
+constexpr int kRangeColumns = 2;
+constexpr uint16_t kRangeToEnd = 65520;  // "to the end", printed as "Last"
+
+// pageRangeState values.
+constexpr uint8_t kBeforeRange = 0;
+constexpr uint8_t kInsideRange = 1;
+constexpr uint8_t kNoRange = 2;
+constexpr uint8_t kPastRange = 3;
+
+constexpr size_t kScratchSize = 4000;
+constexpr size_t kTemplateTextSize = 300;
+constexpr size_t kOutputNameSize = 16;
+constexpr size_t kMacroPathSize = 4096;  // a normalised host path is never cut
+constexpr size_t kNetworkArgsSize = 48;
+constexpr size_t kFileNameSize = 256;  // host names are kept whole
+
+struct PrintSettings {
+  // Font of the job header (the built-in font; /A replaces all six values).
+  char fontSymbolSet[6] = "10U";  // room for every valid set, up to "2047V"
+  double fontPitch = 50.0 / 3.0;
+  double fontPoint = 8.5;
+  uint8_t fontStyle = 0;
+  int8_t fontWeight = 0;
+  int16_t fontTypeface = 0;
+  uint8_t altFontOn = 0;
+  uint16_t altSymsetFallback = 341;
+
+  // Layout.
+  int16_t columnsPerPage = 2;
+  int16_t pageFormat = 0;  // 0 column format, 1 page format
+  int16_t leftIndent = 0;
+  int16_t rightIndent = 0;
+  int16_t topIndent = 0;
+  int16_t bottomIndent = 0;
+  int16_t linesPerColumn = 0;  // derived unless /L
+  uint8_t linesPerColumnGiven = 0;
+  int16_t binderMode = 0;  // 0 none, 1 long edge, 2 short edge
+  uint8_t noHolePunchMarkers = 0;
+  int16_t duplexMode = 0;  // 0 simplex, 1 long edge, 2 short edge
+  uint8_t manualDuplex = 0;
+  int16_t paperSource = 1;
+  int16_t copies = 1;
+  uint8_t keepFilesTogether = 0;
+  int16_t alphabetizeMode = 0;  // 0 none, 1 whole list, 2 per specification
+
+  // Text handling.
+  int16_t tabWidth = 8;
+  uint8_t expandTabsOn = 0;
+  uint8_t tabStopsOn = 0;
+  int16_t wrapIndent = 0;
+  uint8_t truncateLongLines = 0;
+  uint8_t lineNumbersOn = 0;
+  int32_t lineNumberEvery = 1;
+  uint8_t lineNumberRestart = 0;
+  uint8_t escapeSubstitute = 27;
+  uint8_t noFrameLines = 0;
+  uint8_t squeezeBlankLines = 0;
+  uint8_t formFeedAsLineEnd = 0;
+  uint8_t compressText = 0;
+
+  // Ranges, indexed by kRangePages, kRangeLines, kRangeColumns.
+  uint16_t rangeFirst[3] = {0, 0, 0};
+  uint16_t rangeLast[3] = {0, 0, 0};
+  uint8_t rangeOn[3] = {0, 0, 0};
+
+  // Titles and headers.
+  uint8_t titleOn = 1;
+  char titleTemplate[kTemplateTextSize + 1] = "";
+  char headerText[kTemplateTextSize + 1] = "";
+  int16_t headerFileHandle = 0;
+  uint8_t headerLineCount = 0;
+
+  // Output and network (the output channel).
+  int16_t outputKind = 0;  // 0 printer port, 1 file, -1 port named by /O
+  char outputName[kOutputNameSize] = "";
+  uint8_t dryRun = 0;
+  int16_t outputHandle = -1;
+  uint8_t networkJobOn = 0;
+  char networkJobArgs[kNetworkArgsSize] = "";
+  uint8_t macroFileOn = 0;
+  char macroFilePath[kMacroPathSize + 1] = "";
+  uint8_t macroDownloaded = 0;
+  uint8_t holePunchMacroDefined = 0;
+
+  // Option bookkeeping for the reconciliation.
+  uint8_t bindingDefaulted = 0;
+  uint8_t duplexDefaulted = 0;
+
+  // Derived page geometry.
+  double linesPerInch = 0;
+  double vmi = 0;
+  double hmi = 0;
+  int16_t textLengthLines = 0;
+  int16_t topMarginBase = 0;
+  int16_t maxLinesPerColumn = 0;
+  int16_t lineWidthChars = 0;
+  int16_t columnGutter = 0;
+  int16_t columnSlotWidth = 0;
+  int16_t charsPerColumn = 0;  // text characters in a column, less one
+  int16_t binderMarginChars = 0;
+  int16_t binderMarginLines = 0;
+
+  // The file being printed.
+  int16_t inputHandle = -1;
+  char fileName[kFileNameSize] = "";
+  uint16_t fileYear = 0, fileMonth = 0, fileDay = 0;
+  uint16_t fileHour = 0, fileMinute = 0, fileSecond = 0;
+
+  // Run state of the page engine.
+  int16_t sideState = 3;    // 1 fronts only, 2 backs only, 3 every side
+  int16_t currentSide = 1;  // 1 front, 2 back
+  int16_t columnOnSide = 1;
+  uint8_t pageRangeState = kBeforeRange;
+
+  // Run totals.
+  int16_t filesPrinted = 0;
+  int16_t columnsPrinted = 0;
+  uint16_t sidesPrinted = 0;
+  uint16_t pageNumber = 0;
+  int32_t linesOfText = 0;
+  int32_t wrappedLines = 0;
+  int32_t blankLines = 0;
+};
+
+// The one settings record: written by the option reader and the
+// reconciliation, by the run driver for each file, and by the page engine
+// for the run state and totals; read everywhere.
+extern PrintSettings settings;
+
+// General text scratch, one use at a time: option tokens, the job header,
+// template source, the title text, PCL command texts.
+extern char scratchBuffer[kScratchSize];
+
+// Resets the record to its initial values (before the start-up defaults).
+void resetSettings();
+
+// Start-up defaults after the first font geometry: output LPT1, the default
+// title template, no header.
+void setStartupDefaults();
+
+// Derives linesPerInch, vmi, hmi, textLengthLines, topMarginBase,
+// maxLinesPerColumn, lineWidthChars, columnGutter, binderMarginChars,
+// binderMarginLines and, unless /L holds within the maximum,
+// linesPerColumn, from the font and the top and bottom indents.
+void recomputeFontGeometry();
+
+// Derives columnSlotWidth and charsPerColumn and adjusts lineWidthChars
+// and columnGutter (called once, by the reconciliation).
+void computeColumnGeometry();
+
+// Alternate font record ------------------------------------------------------
+
+// The 106-byte record in FOLIAN.EXE's initialised data. Every text is
+// NUL-terminated and NUL-filled to its slot width.
+struct AltFontBlock {
+  char symsetKey[10];  // "AltSymset"
+  char symset[6];      // symbol-set value, decimal text
+  char pitchKey[10];   // "AltPitch"
+  char pitch[6];
+  char pointKey[10];  // "AltPoint"
+  char point[6];
+  char styleKey[10];  // "AltStyle"
+  char style[4];
+  char weightKey[10];  // "AltWeight"
+  char weight[4];
+  char faceKey[8];  // "AltFace"
+  char face[6];
+  char versionKey[10];  // "vErSiOn "
+  char version[6];      // "3.00", the main program's version
+};
+static_assert(sizeof(AltFontBlock) == 106, "the record is 106 bytes");
+
+// Offsets of the value slots from the record's first byte and the bytes
+// TYPSEL writes into each.
+constexpr int kAltSlotOffsets[6] = {10, 26, 42, 58, 72, 84};
+constexpr int kAltSlotWrite[6] = {6, 6, 6, 4, 4, 5};
+constexpr int kAltSearchStart = 40000;
+
+// A copy of the record as it stands in this program's memory (FOLIAN only;
+// the record itself is linked into FOLIAN.EXE alone).
+AltFontBlock readAltFontBlock();
+
+// Splits a symbol-set value: `value` becomes the letter code, `number` the
+// number part. Returns 0 when the value is valid, -1 when not; both outputs
+// are set in either case.
+int16_t splitSymbolSet(uint16_t* value, uint16_t* number);
+
+// Decimal conversion of the option and record texts: blanks and tabs
+// skipped, optional sign, digits; the lower 16 bits, signed; 0 without
+// digits.
+int16_t decimalValue(const char* text);
+
+// Floating conversion: blanks and tabs skipped, then a decimal number; 0.0
+// when there is none.
+double floatValue(const char* text);
+
+// Applies `block` for /A: altFontOn, the six font fields (an invalid
+// symbol set falls back to 341), then recomputeFontGeometry.
+void applyAltFont(const AltFontBlock& block);

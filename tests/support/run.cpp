@@ -1,0 +1,178 @@
+// Test support: scratch directories and program runs.
+
+#include "support/run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+const char* folianExe() { return FOLIAN_EXE; }
+const char* typselExe() { return TYPSEL_EXE; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ScratchDir::ScratchDir() {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = tmp && *tmp ? tmp : "/tmp";
+  std::string templ = base + "/folian-test-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  char* made = mkdtemp(buf.data());
+  path_ = made ? made : base;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& content) const {
+  std::filesystem::path p = at(name);
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string ScratchDir::read(const std::string& name) const { return readFile(at(name)); }
+
+bool ScratchDir::exists(const std::string& name) const {
+  struct stat st;
+  return lstat(at(name).c_str(), &st) == 0;
+}
+
+CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
+                         const CommandOptions& options) {
+  CommandResult result;
+  std::vector<std::string> env;
+  const char* path = getenv("PATH");
+  const char* home = getenv("HOME");
+  const char* tmpdir = getenv("TMPDIR");
+  env.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+  env.push_back(std::string("HOME=") + (home ? home : "/"));
+  if (tmpdir) env.push_back(std::string("TMPDIR=") + tmpdir);
+  env.push_back("TZ=UTC");
+  env.push_back("LC_ALL=C");
+  for (const std::string& e : options.env) {
+    // A later entry of the same name replaces an earlier one.
+    std::string name = e.substr(0, e.find('='));
+    for (auto it = env.begin(); it != env.end();) {
+      if (it->compare(0, name.size() + 1, name + "=") == 0) {
+        it = env.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    env.push_back(e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argvStrings;
+  argvStrings.push_back(program);
+  for (const std::string& a : args) argvStrings.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+  if (options.hasInput && pipe(inPipe) != 0) return result;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.hasInput) {
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+
+  pid_t pid;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (options.hasInput) close(inPipe[0]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (options.hasInput) close(inPipe[1]);
+    return result;
+  }
+
+  // Feed the input (ignoring a reader that stops early), then close it.
+  if (options.hasInput) {
+    signal(SIGPIPE, SIG_IGN);
+    size_t done = 0;
+    while (done < options.input.size()) {
+      ssize_t n = ::write(inPipe[1], options.input.data() + done, options.input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(inPipe[1]);
+  }
+
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int open = 2;
+  char buf[65536];
+  while (open > 0) {
+    int ready = poll(fds, 2, 200);
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > options.timeoutSeconds) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
+    if (ready <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  for (pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.status = 128 + WTERMSIG(status);
+  }
+  return result;
+}

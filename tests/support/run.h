@@ -1,0 +1,56 @@
+// Test support: scratch directories and running the built programs with a
+// pinned environment, standard input given or closed, and a time limit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+  int status = -1;      // exit status; 128 + signal when a signal ended it
+  std::string out;      // standard output
+  std::string err;      // standard error
+  bool timedOut = false;
+};
+
+struct CommandOptions {
+  std::string cwd;                  // working directory (default: current)
+  std::vector<std::string> env;     // extra "NAME=value" entries
+  std::string input;                // bytes for standard input
+  bool hasInput = false;            // false: standard input is /dev/null
+  int timeoutSeconds = 60;
+};
+
+// Runs `program` with `args` (not counting argv[0]) in a pinned environment:
+// TZ=UTC, LC_ALL=C, HOME, PATH and TMPDIR of the test, FOLIAN and
+// FOLIAN_LPTn cleared, then `options.env` added.
+CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
+                         const CommandOptions& options = {});
+
+// FOLIAN.EXE and TYPSEL.EXE of the build.
+const char* folianExe();
+const char* typselExe();
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Path of `name` inside the directory.
+  std::string at(const std::string& name) const { return path_ + "/" + name; }
+  // Writes `content` to `name` (directories created as needed).
+  void write(const std::string& name, const std::string& content) const;
+  // The whole content of `name`, empty when missing.
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Reads a whole host file; empty when missing.
+std::string readFile(const std::string& path);

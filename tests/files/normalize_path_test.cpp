@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -145,6 +146,44 @@ TEST_F(NormalizePathTest, LongPathsAreKeptWhole) {
   std::string upperDeep(60, 'D');
   EXPECT_EQ(normalized(spec.c_str()),
             base_ + "\\" + upperDeep + "\\" + upperDeep + "\\" + std::string(96, 'N') + ".TXT");
+}
+
+// Random specifications built from the characters that steer the rules:
+// none may fail other than by a ":" or a drive, every result is an
+// upper-case path with drive and backslashes, and a relative part never
+// leaves "." or ".." components behind.
+TEST_F(NormalizePathTest, RandomSpecificationsGiveWellFormedPaths) {
+  const char pieces[] = {'.', '.', '.', '\\', '/', ':', 'a', 'Z', '_', '\xE9'};
+  std::mt19937 random(99);
+  for (int round = 0; round < 5000; ++round) {
+    std::string spec;
+    const int length = static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) spec += pieces[random() % sizeof pieces];
+    std::string path;
+    int16_t status = normalizePath(spec.c_str(), &path);
+    size_t colon = spec.find(':');
+    if (colon != std::string::npos && colon > 1) {
+      EXPECT_EQ(status, 3) << spec;
+      continue;
+    }
+    const bool otherDrive = colon == 1 && spec[0] != 'c' && spec[0] != 'C';
+    const bool fromRoot =
+        colon == 0 || spec[colon == 1 ? 2 : 0] == '\\' || spec[colon == 1 ? 2 : 0] == '/';
+    if (otherDrive && !fromRoot) {
+      EXPECT_EQ(status, 15) << spec;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << spec;
+    ASSERT_GE(path.size(), 3u) << spec;
+    EXPECT_EQ(path.substr(1, 2), ":\\") << spec;
+    // The drive is the first character as written (upper-cased), any byte.
+    EXPECT_EQ(path[0], colon == 1 ? (spec[0] == 'a' ? 'A' : spec[0]) : 'C') << spec;
+    EXPECT_EQ(path.find_first_of("/abcdefghijklmnopqrstuvwxyz", 1), std::string::npos) << spec;
+    if (!fromRoot) {
+      EXPECT_EQ((path + "\\").find("\\.\\"), std::string::npos) << spec << " " << path;
+      EXPECT_EQ((path + "\\").find("\\..\\"), std::string::npos) << spec << " " << path;
+    }
+  }
 }
 
 }  // namespace

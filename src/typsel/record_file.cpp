@@ -111,12 +111,14 @@ bool readAltSlots(int16_t handle, int32_t recordOffset, AltSlots* slots) {
   return true;
 }
 
-int writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots) {
+bool writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots) {
   for (int i = 0; i < kAltFieldCount; ++i) {
     int32_t at = recordOffset + kAltSlotOffsets[i];
-    if (dosSeek(handle, at, 0) != at) return -1;
+    // Writes may be buffered: positioning flushes them and may be the call
+    // that meets a failed write.
+    if (dosSeek(handle, at, 0) != at) return false;
     uint16_t count = static_cast<uint16_t>(kAltSlotWrite[i]);
-    if (dosWrite(handle, slots.text[i], count) != count) return -2;
+    if (dosWrite(handle, slots.text[i], count) != count) return false;
   }
-  return 0;
+  return true;
 }

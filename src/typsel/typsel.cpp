@@ -42,11 +42,12 @@ int endUnchanged(Run& run, int status) {
   return status;
 }
 
-// A failed file operation after the record was found: say which, never
-// report success.
-int endFileError(Run& run, const char* what) {
-  std::printf("\n%s %s\n", what, kFolianExe);
+// A failed file operation: say which, never report success. Before the
+// writing starts the file is known to be unchanged, and that is said too.
+int endFileError(Run& run, bool unchanged, const char* before, const char* after = "") {
+  std::printf("\n%s%s%s\n", before, kFolianExe, after);
   bell();
+  if (unchanged) return endUnchanged(run, kTypselFileError);
   dosClose(run.handle);
   return kTypselFileError;
 }
@@ -121,20 +122,20 @@ int writeRecord(Run& run) {
   uint16_t date = 0;
   uint16_t time = 0;
   if (dosGetFileTime(run.handle, &date, &time) != 0) {
-    std::printf("\nCannot read the date and time of %s\n", kFolianExe);
-    bell();
-    return endUnchanged(run, kTypselFileError);
+    return endFileError(run, true, "Cannot read the date and time of ");
   }
-  int written = writeAltSlots(run.handle, run.recordOffset, run.slots);
-  if (written == -1) return endFileError(run, "Error positioning in");
-  if (written != 0) return endFileError(run, "Error writing");
+  if (!writeAltSlots(run.handle, run.recordOffset, run.slots)) {
+    return endFileError(run, false, "Error writing ");
+  }
+  // Setting the time flushes the writes still buffered, so its failure may
+  // be either.
   if (dosSetFileTime(run.handle, date, time) != 0) {
-    return endFileError(run, "Cannot restore the date and time of");
+    return endFileError(run, false, "Error writing ", " or setting its date and time");
   }
   int16_t closed = dosClose(run.handle);
   run.handle = -1;
   if (closed != 0) {
-    std::printf("\nError closing %s\n", kFolianExe);
+    std::printf("\nError closing %s\n", kFolianExe);  // the last writes may be lost
     bell();
     return kTypselFileError;
   }
@@ -165,10 +166,10 @@ int runTypsel(int argc, char** argv) {
       dosClose(run.handle);
       return kTypselNoRecord;
     case RecordSearch::ReadError:
-      return endFileError(run, "Error reading");
+      return endFileError(run, true, "Error reading ");
   }
   if (!readAltSlots(run.handle, run.recordOffset, &run.slots)) {
-    return endFileError(run, "Error reading");
+    return endFileError(run, true, "Error reading ");
   }
 
   run.batch = argc == 7;

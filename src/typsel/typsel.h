@@ -76,10 +76,10 @@ bool versionUsable(const char* version);
 // Returns false when a seek fails or a read returns fewer bytes than asked.
 bool readAltSlots(int16_t handle, int32_t recordOffset, AltSlots* slots);
 
-// Writes the six slots back (6, 6, 6, 4, 4 and 5 bytes). Returns 0, or -1
-// when a seek fails, -2 when a write fails or writes fewer bytes than asked
-// (the slots before it are then already written).
-int writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots);
+// Writes the six slots back (6, 6, 6, 4, 4 and 5 bytes). Returns false when
+// a seek fails or a write fails or takes fewer bytes than asked; the slots
+// before it may then be written already.
+bool writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots);
 
 // The program ------------------------------------------------------------------
 

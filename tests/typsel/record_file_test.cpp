@@ -147,7 +147,7 @@ TEST_F(RecordFileTest, WritesOnlyTheSlotBytes) {
   ASSERT_EQ(find(before, &offset), RecordSearch::Found);
   AltSlots slots;
   for (auto& text : slots.text) std::fill(std::begin(text), std::end(text), 'Z');
-  ASSERT_EQ(writeAltSlots(handle_, offset, slots), 0);
+  ASSERT_TRUE(writeAltSlots(handle_, offset, slots));
   ASSERT_EQ(dosClose(handle_), 0);
   handle_ = -1;
 
@@ -160,6 +160,29 @@ TEST_F(RecordFileTest, WritesOnlyTheSlotBytes) {
   for (size_t i = 0; i < after.size(); ++i) {
     ASSERT_EQ(after[i], expected[i]) << "at byte " << i;
   }
+}
+
+TEST_F(RecordFileTest, FailedReadsAndWritesAreReported) {
+  const std::string file = filler(45000) + deliveredRecord();
+  int32_t offset;
+  ASSERT_EQ(find(file, &offset), RecordSearch::Found);
+  ASSERT_EQ(dosClose(handle_), 0);
+
+  // Read-only: the slots cannot be written back.
+  handle_ = dosOpen(dir_.at("FOLIAN.EXE").c_str(), kDosRead);
+  ASSERT_GE(handle_, 0);
+  AltSlots slots;
+  ASSERT_TRUE(readAltSlots(handle_, offset, &slots));
+  EXPECT_FALSE(writeAltSlots(handle_, offset, slots) && dosClose(handle_) == 0);
+  dosClose(handle_);
+
+  // Write-only: neither the search nor the slots can be read.
+  handle_ = dosOpen(dir_.at("FOLIAN.EXE").c_str(), kDosWrite);
+  ASSERT_GE(handle_, 0);
+  int32_t unused = -1;
+  EXPECT_EQ(findAltRecord(handle_, &unused), RecordSearch::ReadError);
+  EXPECT_FALSE(readAltSlots(handle_, offset, &slots));
+  EXPECT_EQ(dir_.read("FOLIAN.EXE"), file);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 class ReconcileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    releaseFiles();  // cases within one test start again
     resetSettings();
     resetFileLists();
     resetTemplates();
@@ -28,9 +29,12 @@ class ReconcileTest : public ::testing::Test {
     setStartupDefaults();
     environmentOptionsPresent = false;
   }
-  void TearDown() override {
+  void TearDown() override { releaseFiles(); }
+
+  static void releaseFiles() {
     listRestoreSlot(kFilesSlot);
     listFreeAll();
+    listSaveSlot(kFilesSlot);
   }
 
   // Reads `args` as options over `files` entries, reconciles, and returns
@@ -41,8 +45,7 @@ class ReconcileTest : public ::testing::Test {
     for (std::string& a : args) argv.push_back(a.data());
     readOptions(static_cast<int>(argv.size()), argv.data());
     recomputeFontGeometry();
-    listRestoreSlot(kFilesSlot);
-    listFreeAll();
+    releaseFiles();
     for (int i = 0; i < files; ++i) {
       listAppend(("C:\\F" + std::to_string(i) + ".TXT").c_str(), nullptr);
     }

@@ -86,12 +86,14 @@ void spoolClose() {
 void spoolFlush() {
   PrintSettings& s = settings;
   engine.spoolFlushing = 1;
+  // Close a spool file still open before anything is written, so that the
+  // front's form feed reaches the printer and not the held column.
+  spoolClose();
+  engine.spoolWriting = 0;
   if (s.currentSide != 2) {
     ejectSide();
     s.columnOnSide = 1;
   }
-  spoolClose();
-  engine.spoolWriting = 0;
 
   // Back positions without a held column stay empty.
   for (int position = s.columnOnSide; position <= s.columnsPerPage - spool.spoolFileCount;

@@ -208,7 +208,7 @@ TEST_F(SpoolTest, ReplayCopiesTitleTwiceThenHeaderAndTextAndDeletesThem) {
 }
 
 TEST_F(SpoolTest, MissingHeldPartIsLeftOutSilently) {
-  settings.columnsPerPage = 2;
+  settings.columnsPerPage = 3;
   settings.columnOnSide = 2;
   spool.spoolFileCount = 1;
   engine.spoolReading = 1;

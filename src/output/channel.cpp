@@ -76,6 +76,7 @@ bool outputPasses() {
   const PrintSettings& s = settings;
   if (s.dryRun) return false;
   if (s.pageRangeState == kBeforeRange) return false;
+  if (spoolReplayDropped()) return false;
   if (s.sideState != 3 && s.currentSide != s.sideState) return false;
   return true;
 }

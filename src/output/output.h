@@ -58,8 +58,15 @@ void resetOutput();
 struct SpoolState {
   int16_t savedOutputHandle = 0;  // the real output while a spool file is open
   int16_t spoolFileCount = 0;     // columns held, 0..columnsPerPage - 1
+  // Per back position 1..5: the column held for it lay before the page
+  // range, so its placement on the back prints nothing either.
+  uint8_t heldBeforeRange[6] = {};
 };
 extern SpoolState spool;
+
+// True while a held column that lay before the page range is being placed:
+// the output filter then drops its frame, title, header and text.
+bool spoolReplayDropped();
 
 // Switches the output for part `kind` ('T', 'H' or 'X') of a column. Returns
 // 1 when a part of a held column was copied (reading), else 0.

@@ -33,6 +33,8 @@ bool spoolPath(int position, char kind, std::string* path) {
   return true;
 }
 
+bool isBackPosition(int position) { return position >= 1 && position <= 5; }
+
 }  // namespace
 
 int16_t spoolSwitch(char kind, bool removeAfterCopy) {
@@ -40,10 +42,14 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
   if (spool.savedOutputHandle != 0) spoolClose();
 
   if (engine.spoolWriting) {
+    const int position = s.columnsPerPage - spool.spoolFileCount;
+    if (isBackPosition(position)) {
+      spool.heldBeforeRange[position] = s.pageRangeState == kBeforeRange;
+    }
     std::string path;
     spool.savedOutputHandle = s.outputHandle;
     int16_t handle = -1;
-    if (spoolPath(s.columnsPerPage - spool.spoolFileCount, kind, &path)) {
+    if (spoolPath(position, kind, &path)) {
       handle = dosCreate(path.c_str(), 0);
     }
     if (handle == -1) {
@@ -58,20 +64,32 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
   }
 
   if (engine.spoolReading) {
+    const int position = s.columnOnSide;
+    const bool dropped = spoolReplayDropped();
     std::string path;
-    if (spoolPath(s.columnOnSide, kind, &path)) {
+    if (spoolPath(position, kind, &path)) {
       // A part that is missing or unreadable is simply left out.
-      copyFileToOutput(path.c_str());
+      if (!dropped) copyFileToOutput(path.c_str());
       if (removeAfterCopy) dosDelete(path.c_str());
     }
     if (kind == 'X') {
+      // A back side of columns before the page range is not ejected either.
+      const uint8_t rangeState = s.pageRangeState;
+      if (dropped) s.pageRangeState = kBeforeRange;
       nextColumn();
+      s.pageRangeState = rangeState;
+      if (isBackPosition(position)) spool.heldBeforeRange[position] = 0;
       engine.spoolReading = 0;
       --spool.spoolFileCount;
     }
     return 1;
   }
   return 0;
+}
+
+bool spoolReplayDropped() {
+  const int position = settings.columnOnSide;
+  return engine.spoolReading && isBackPosition(position) && spool.heldBeforeRange[position];
 }
 
 void spoolClose() {
@@ -113,6 +131,7 @@ void spoolFlush() {
   }
   engine.spoolReading = 0;
   spool.spoolFileCount = 0;
+  for (uint8_t& before : spool.heldBeforeRange) before = 0;
   engine.spoolFlushing = 0;
 }
 

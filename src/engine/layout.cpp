@@ -48,6 +48,13 @@ void startFile() {
 
 void endFile() {
   PrintSettings& s = settings;
+  // A file that ends with a form feed has counted a page for the column
+  // (or, in page format, the side) that it then left empty: no such page
+  // exists, and the report must not count it.
+  if (!engine.stoppedByPageRange && !engine.columnStarted && s.pageNumber > 1 &&
+      (s.pageFormat == 0 || s.columnOnSide == 1)) {
+    --s.pageNumber;
+  }
   spoolClose();
   if (s.keepFilesTogether && s.pageFormat == 0 && s.columnsPerPage > 1) {
     // The next file goes on in the next column, unless the file left an

@@ -2,6 +2,7 @@
 // example of two columns byte for byte.
 
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <string>
 #include <vector>
@@ -46,15 +47,17 @@ std::string builtInColumn(int x, int textLeft, const std::string& title) {
 TEST(RenderEndToEnd, WorkedExampleOfTwoColumnsByteForByte) {
   ScratchDir dir;
   dir.write("A.TXT", numberedLines(67));
+  utimbuf stamp = {636646020, 636646020};  // 5 March 1990 14:07 UTC
+  ASSERT_EQ(utime(dir.at("A.TXT").c_str(), &stamp), 0);
   CommandResult r = runCommand(folianExe(), {"/OOUT.PCL", "A.TXT"}, {.cwd = dir.path()});
   ASSERT_EQ(r.status, 0) << r.out;
   std::string out = dir.read("OUT.PCL");
   PclDocument doc = readPcl(out);
   ASSERT_EQ(doc.sides.size(), 1u);
   ASSERT_EQ(doc.sides[0].dotTexts.size(), 4u);
-  // The title text belongs to the title renderer; here only its places.
-  std::string title1 = doc.sides[0].dotTexts[0].text.substr(1);
-  std::string title2 = doc.sides[0].dotTexts[2].text.substr(1);
+  // The default title, 83 characters wide: name left, date, time, page right.
+  const std::string title1 = "A.TXT" + std::string(59, ' ') + "3-5-90  2:07p  Pg 1";
+  const std::string title2 = "A.TXT" + std::string(59, ' ') + "3-5-90  2:07p  Pg 2";
   std::string expected = kJobHeader + builtInColumn(0, 1, title1);
   for (int i = 1; i <= 66; ++i) expected += "line " + std::to_string(i) + "\r\n";
   expected += builtInColumn(1638, 92, title2) +

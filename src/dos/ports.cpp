@@ -35,15 +35,7 @@ bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// Moves a descriptor above the standard ones, so that the print command's
-// standard input can be set from it even when this program runs with its
-// own standard input closed.
-int aboveStandard(int fd) {
-  if (fd > 2) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return moved;
-}
+std::string defaultPortDevice(int n) { return "/dev/lp" + std::to_string(n - 1); }
 
 int64_t nowMilliseconds() {
   struct timespec now;
@@ -161,7 +153,7 @@ bool openNetworkPrinter(const std::string& address, HostHandle* handle) {
       if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) result = 0;
     }
     if (result == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
-      connected = fd;
+      connected = aboveStandard(fd);
     } else {
       close(fd);
     }
@@ -208,7 +200,7 @@ std::string portTarget(int n) {
   std::string variable = "FOLIAN_LPT" + std::to_string(n);
   const char* value = std::getenv(variable.c_str());
   if (value && *value) return value;
-  return "/dev/lp" + std::to_string(n - 1);
+  return defaultPortDevice(n);
 }
 
 bool openPort(int n, HostHandle* handle) {
@@ -220,8 +212,12 @@ bool openPort(int n, HostHandle* handle) {
     return openNetworkPrinter(target.substr(std::strlen(kSocketPrefix)), handle);
   }
   // A port is written, never emptied: a printer device, or a file that
-  // collects the jobs of several runs.
-  int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // collects the jobs of several runs. A missing file named by FOLIAN_LPTn
+  // is made; a missing /dev/lpN is not, or a machine without a parallel
+  // port would gather every job in a plain file under /dev unnoticed.
+  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  if (target != defaultPortDevice(n)) flags |= O_CREAT;
+  int fd = aboveStandard(open(target.c_str(), flags, 0666));
   if (fd < 0) return false;
   handle->fd = fd;
   handle->kind = HandleKind::File;

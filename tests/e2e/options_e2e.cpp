@@ -288,6 +288,17 @@ TEST(OptionsEndToEnd, EnvironmentVariable) {
   }
 }
 
+TEST(OptionsEndToEnd, EnvironmentTitleWithBlanksReachesThePage) {
+  ScratchDir dir;
+  CommandResult r = runFolian(dir, {"/OOUT.PCL", "A.TXT"}, {"FOLIAN=/T'Page of $FN' /X2"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nTotals Are For 2 Copies\n"), std::string::npos) << r.out;
+  const std::string pcl = dir.read("OUT.PCL");
+  const size_t first = pcl.find("Page of A.TXT");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(pcl.find("Page of A.TXT", first + 1), std::string::npos);  // both copies
+}
+
 // The header and the title go through the template compiler.
 TEST(OptionsEndToEnd, HeaderAndTitleTemplates) {
   struct Case {

@@ -190,6 +190,18 @@ TEST_F(TypselEndToEnd, BatchNormalisationDecidesWhatCountsAsAChange) {
   }
 }
 
+TEST_F(TypselEndToEnd, FailedWriteIsReportedNotCompleted) {
+  // A file size limit below the record makes every write into it fail
+  // (SIGXFSZ ignored, so the write itself reports the failure).
+  CommandResult r = runCommand(
+      "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" 10U 12 '' '' '' ''", typselExe()},
+      {.cwd = dir_.path(), .timeoutSeconds = 20});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, kBanner + values("341", "10U", "12.00", "8.50 ", "0  ", "0 ", "0   ") +
+                       "\nError writing FOLIAN.EXE\n\x07");
+  expectUntouched("after the failed write");
+}
+
 // Dialogue -------------------------------------------------------------------
 
 TEST_F(TypselEndToEnd, OtherArgumentCountsMeanADialogue) {

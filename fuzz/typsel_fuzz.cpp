@@ -62,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run run{&arguments, -1};
   int status = runCatchingExit(runBatch, &run);
   const int s = lastRunExited() ? status : run.status;
-  if (s != 0 && s != 2 && s != 99) {
+  // 0 done, 2 no record, 3 a file error once the record is found (a
+  // record cut off by the end of the file), 4 input ended, 99 a rejected
+  // value; 1 (cannot open) cannot happen here.
+  if (s != 0 && s != 2 && s != 3 && s != 4 && s != 99) {
     std::fprintf(stderr, "TYPSEL ended with status %d\n", s);
     std::abort();
   }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,10 @@
 // replace their stand-ins (the stand-ins print no full paths).
 
 namespace {
+
+// The start of a console text, for failure messages (the page counter
+// makes the text of a long run very long).
+std::string head(const std::string& text) { return text.substr(0, 3000); }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -49,27 +54,31 @@ std::string pseudoRandomBytes(size_t count, uint32_t state) {
   return bytes;
 }
 
-// The run ended normally and reported `name` (the last part of its full
+// The run ended normally and reported `name` (the last part of its
 // path): its "Printing" line, then its report on the next line.
 void expectReported(const CommandResult& r, const std::string& name) {
   ASSERT_FALSE(r.timedOut) << name;
-  EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
-  const std::string lead = "\nPrinting C:\\";
+  EXPECT_EQ(r.status, 0) << name << "\n" << head(r.out) << r.err;
+  const std::string lead = "\nPrinting ";
   for (size_t at = r.out.find(lead); at != std::string::npos; at = r.out.find(lead, at + 1)) {
     size_t lineEnd = r.out.find('\n', at + 1);
     if (lineEnd == std::string::npos) break;
+    // "Printing " and the full path, whose last part is the name.
     std::string line = r.out.substr(at + 1, lineEnd - at - 1);
-    if (line.size() < name.size() + 1 ||
-        line.compare(line.size() - name.size() - 1, std::string::npos, "\\" + name) != 0) {
+    if (line.size() < lead.size() - 1 + name.size() ||
+        line.compare(line.size() - name.size(), std::string::npos, name) != 0) {
       continue;
     }
+    char before = line[line.size() - name.size() - 1];
+    if (before != '\\' && before != ' ') continue;
     size_t reportEnd = r.out.find('\n', lineEnd + 1);
-    ASSERT_NE(reportEnd, std::string::npos) << "no report for " << name << ":\n" << r.out;
+    ASSERT_NE(reportEnd, std::string::npos) << "no report for " << name << ":\n" << head(r.out);
     std::string report = r.out.substr(lineEnd + 1, reportEnd - lineEnd - 1);
-    EXPECT_NE(report.find(" Printed"), std::string::npos) << "report of " << name << ": " << report;
+    EXPECT_NE(report.find(" Printed"), std::string::npos)
+        << "report of " << name << ": " << head(report);
     return;
   }
-  ADD_FAILURE() << "no Printing line for " << name << ":\n" << r.out;
+  ADD_FAILURE() << "no Printing line for " << name << ":\n" << head(r.out);
 }
 
 // The PCL stream of a completed run: the job header first, the closing
@@ -91,6 +100,10 @@ void expectWholeStream(const std::string& pcl) {
 // KiB (0 when it could not be measured) and the run's result.
 long runMeasured(const std::vector<std::string>& args, const CommandOptions& options,
                  CommandResult* result) {
+  // A forked process starts with the resident size its parent has at that
+  // moment, and the program started from it inherits that as its peak:
+  // give the memory earlier tests freed back first.
+  malloc_trim(0);
   int channel[2];
   if (pipe(channel) != 0) return 0;
   pid_t pid = fork();
@@ -170,15 +183,30 @@ TEST(HostileEndToEnd, DISABLED_BinaryAndControlBytesUnderEveryLayout) {
   };
   for (const std::vector<std::string>& layout : layouts) {
     std::string label;
-    for (const std::string& o : layout) label += o + " ";
+    bool range = false;
+    for (const std::string& o : layout) {
+      label += o + " ";
+      range = range || o.compare(0, 2, "/R") == 0;
+    }
     SCOPED_TRACE("options: " + label);
-    std::vector<std::string> args = layout;
-    args.push_back("/OOUT.PCL");
-    for (const HostileFile& f : files) args.push_back(f.name);
-    CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path(), .timeoutSeconds = 120});
-    for (const HostileFile& f : files) expectReported(r, f.name);
-    EXPECT_NE(r.out.find("\n10 Files Printed "), std::string::npos) << r.out;
-    expectWholeStream(dir.read("OUT.PCL"));
+    // A range is refused with more than one file: one run per file then.
+    std::vector<std::vector<const HostileFile*>> runs(1);
+    for (const HostileFile& f : files) {
+      if (range && !runs.back().empty()) runs.emplace_back();
+      runs.back().push_back(&f);
+    }
+    for (const std::vector<const HostileFile*>& run : runs) {
+      std::vector<std::string> args = layout;
+      args.push_back("/OOUT.PCL");
+      for (const HostileFile* f : run) args.push_back(f->name);
+      CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path(), .timeoutSeconds = 120});
+      for (const HostileFile* f : run) expectReported(r, f->name);
+      const std::string total = "\n" + std::to_string(run.size()) + " File";
+      EXPECT_NE(r.out.find(total + (run.size() == 1 ? " Printed " : "s Printed ")),
+                std::string::npos)
+          << head(r.out);
+      expectWholeStream(dir.read("OUT.PCL"));
+    }
   }
 }
 
@@ -197,7 +225,7 @@ TEST(HostileEndToEnd, DISABLED_BinaryHeaderFileAndFormatTexts) {
     std::vector<std::string> options;
   } cases[] = {
       {{"/H@HDR.BIN"}},         {{"/H@HDR.BIN", "/FP", "/C5"}},   {{"/H@EMPTY.HDR"}},
-      {{"/H@NOEND.HDR", "/N"}}, {{"/H%s%n%s$FN$MC$PN~%d~$$$~$"}}, {{"/T%s%n$FN$MC%99999d$PN$"}},
+      {{"/H@NOEND.HDR", "/N"}}, {{"/H%s%n%s$FN$MC$PN~%d~$$$~$"}}, {{"/T%s%n$FN$MC%99999d$PN$X"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.front());
@@ -231,7 +259,7 @@ TEST(HostileEndToEnd, DISABLED_EnvironmentFullOfQuotes) {
     CommandResult r = runCommand(folianExe(), {"/OOUT.PCL", "A.TXT"},
                                  {.cwd = dir.path(), .env = {"FOLIAN=" + value}});
     EXPECT_NE(r.out.find("\nUsing FOLIAN Environment Variable Options: "), std::string::npos)
-        << r.out;
+        << head(r.out);
     expectReported(r, "A.TXT");
   }
   // Quotes that do not begin an option are refused through the usage
@@ -241,10 +269,10 @@ TEST(HostileEndToEnd, DISABLED_EnvironmentFullOfQuotes) {
     CommandResult r =
         runCommand(folianExe(), {"A.TXT"}, {.cwd = dir.path(), .env = {"FOLIAN=" + value}});
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 255) << r.out;
+    EXPECT_EQ(r.status, 255) << head(r.out);
     EXPECT_NE(r.out.find("\nInvalid Option Found In FOLIAN Environment String\n"),
               std::string::npos)
-        << r.out;
+        << head(r.out);
   }
 }
 
@@ -279,10 +307,10 @@ TEST(HostileEndToEnd, DISABLED_FileTruncatedAndAnotherRemovedWhilePrinting) {
   saboteur.join();
   expectReported(r, "BIG.TXT");
   // The last file is either gone when its turn comes, or was opened first.
-  if (r.out.find("\\LAST.TXT - Not Printed\n") == std::string::npos) {
+  if (r.out.find("LAST.TXT - Not Printed\n") == std::string::npos) {
     expectReported(r, "LAST.TXT");
   } else {
-    EXPECT_NE(r.out.find("\nCannot Open C:\\"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nCannot Open "), std::string::npos) << head(r.out);
   }
   expectWholeStream(dir.read("OUT.PCL"));
 }
@@ -322,8 +350,8 @@ TEST(HostileEndToEnd, DISABLED_PipesAndDirectoriesAreNotFilesToPrint) {
   CommandResult r = runCommand(folianExe(), {"/OOUT.PCL", "PIPE.TXT", "DIR.TXT", "*.TXT"},
                                {.cwd = dir.path(), .timeoutSeconds = 30});
   expectReported(r, "REAL.TXT");
-  EXPECT_EQ(r.out.find("PIPE.TXT\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n1 File Printed "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PIPE.TXT\n"), std::string::npos) << head(r.out);
+  EXPECT_NE(r.out.find("\n1 File Printed "), std::string::npos) << head(r.out);
 }
 
 // One long line ------------------------------------------------------------------

@@ -43,34 +43,41 @@ struct FindRecord {
 // Files ---------------------------------------------------------------------
 
 // Opens an existing file (or the printer ports LPT1 to LPT3) with access
-// 0 read, 1 write, 2 read and write. A port is opened for appending and
-// created when its host path does not exist. Returns a handle (1 or more),
-// or -1 on failure.
+// 0 read, 1 write, 2 read and write (only the low 3 bits count). A port is
+// opened for writing and appending, created when its host path does not
+// exist; read access to a port fails. A directory is not opened. Returns a
+// handle (5 or more: 0 to 4 are DOS's standard devices), or -1 on failure.
+// Every handle still open is flushed and closed when the program ends.
 int16_t dosOpen(const char* path, int16_t access);
 
 // Creates a file, or empties an existing one, for writing. `attributes` are
-// DOS attribute bits (0 = normal). Returns a handle or -1.
+// DOS attribute bits (0 = normal, bit 0 read-only). A port name opens the
+// port as dosOpen does, without emptying it. Returns a handle or -1.
 int16_t dosCreate(const char* path, uint16_t attributes);
 
 // Flushes and closes a handle. Returns 0, or -1 when the handle is not open
 // or when a buffered write, the flush or the close failed.
 int16_t dosClose(int16_t handle);
 
-// Reads up to `count` bytes. Returns the bytes read, 0 at the end of the
-// file, -1 on failure.
+// Reads up to `count` bytes, after writing out what this handle gathered.
+// Returns the bytes read, 0 at the end of the file, -1 on failure (also for
+// a handle opened for writing only).
 int32_t dosRead(int16_t handle, void* buffer, uint16_t count);
 
 // Writes `count` bytes. Writes are buffered per handle; an error of the
 // host write is reported by the write that meets it (fewer bytes or -1)
 // when it happens at once, and by dosClose when it comes from a flush.
-// Returns the bytes taken, or -1 on failure.
+// Once a write failed, every later write of the handle gives -1. Returns
+// the bytes taken, or -1 on failure (also for a handle opened for reading).
 int32_t dosWrite(int16_t handle, const void* buffer, uint16_t count);
 
-// Deletes a file. Returns 0, or a DOS error code (2 for a missing file).
+// Deletes a file. Returns 0, or a DOS error code: 2 for a missing file, 3
+// for a missing directory or another drive, 5 for a directory or a port.
 int16_t dosDelete(const char* path);
 
-// Moves the file pointer: origin 0 start, 1 current position, 2 end.
-// Returns the new position from the start, or -1.
+// Moves the file pointer (after writing out what the handle gathered):
+// origin 0 start, 1 current position, 2 end. Returns the new position from
+// the start, or -1 (also for a position before the start).
 int32_t dosSeek(int16_t handle, int32_t offset, int16_t origin);
 
 // The packed date and time of an open file. Returns 0, or -1 with nothing
@@ -78,7 +85,8 @@ int32_t dosSeek(int16_t handle, int32_t offset, int16_t origin);
 int16_t dosGetFileTime(int16_t handle, uint16_t* date, uint16_t* time);
 
 // Sets the modification time of an open file from a packed date and time
-// (local time), after flushing its pending writes. Returns 0 or -1.
+// (local time), after flushing its pending writes. Returns 0, or -1 when the
+// flush fails or a field is out of range (month 13, February 30 ...).
 int16_t dosSetFileTime(int16_t handle, uint16_t date, uint16_t time);
 
 // Set device information (IOCTL 4401h). On a terminal the raw bit switches
@@ -95,16 +103,18 @@ bool dosSameFile(const char* pathA, const char* pathB);
 // Starts a search for regular files matching `pattern` ("*", "?", a final
 // ".*" also matching names without a dot; case ignored). Hidden host names
 // (beginning with ".") and anything but regular files are never found.
-// Returns 0 with the first match in `record`, else a DOS error code
-// (2 or 18 when nothing matches, 3 for a missing directory).
+// Matches come in byte order of the host names. The attribute bits are not
+// looked at. Returns 0 with the first match in `record`, else a DOS error
+// code (18 when nothing matches, 3 for a missing directory or another
+// drive).
 int16_t dosFindFirst(const char* pattern, FindRecord* record, uint16_t attributes);
 
 // The next match of the search in `record`. Returns 0, or 18 when no more.
 int16_t dosFindNext(FindRecord* record);
 
 // The current directory of `drive` (0 default, 3 = C:) without drive and
-// without a leading backslash, empty at the root. Returns 0, or 15 for any
-// other drive.
+// without a leading backslash, empty at the root, of any length. Returns 0,
+// 15 for any other drive, 3 when the host cannot tell it.
 int16_t dosGetCurrentDir(int16_t drive, std::string* directory);
 
 // The current drive, 0 = A: always 2 (C:).
@@ -145,15 +155,19 @@ int upcaseInPlace(char* text);
 
 // Console and keyboard ------------------------------------------------------
 
-// Waits for one key without echo: one key on a terminal, else one byte of
-// standard input. Standard output is flushed first. Returns the key, or -1
-// at the end of the input (nothing is waited for).
+// Waits for one key without echo: one key on a terminal (no Enter needed;
+// the terminal's settings are put back), else one byte of standard input.
+// Standard output and the gathered writes of every handle are flushed
+// first, so that the printer has all pages sent so far. Returns the key
+// (0..255), or -1 at the end of the input or on a closed standard input
+// (nothing is waited for).
 int dosWaitKey();
 
-// Reads one line of standard input without its line end into `line` (at
-// most `size` - 1 bytes kept; the rest of a longer line is skipped).
-// Standard output is flushed first. Returns the length, or -1 at the end of
-// the input when nothing was read.
+// Reads one line of standard input without its line end ("\n", and a "\r"
+// just before it) into `line`: at most `size` - 1 bytes kept, the rest of a
+// longer line skipped. Standard output and the gathered writes are flushed
+// first. Returns the length, or -1 at the end of the input when nothing was
+// read.
 int dosReadLine(char* line, size_t size);
 
 // Environment and programs --------------------------------------------------
@@ -161,16 +175,20 @@ int dosReadLine(char* line, size_t size);
 // The value of an environment variable, or null.
 const char* dosGetEnv(const char* name);
 
-// Runs a program and waits for it. A name without a directory is looked for
-// in the working directory, then along PATH, ignoring case. It gets its own
-// name as first argument and `argument` as the second, one argument, never
-// through a shell. Returns its exit status, -1 when it cannot be started,
-// a non-zero result when a signal ended it.
+// Runs a program and waits for it, after flushing standard output and the
+// gathered writes of every handle. A name with a directory (or drive) is a
+// DOS path; one without is looked for in the working directory, then along
+// PATH, ignoring case. It gets its own name as first argument and
+// `argument` as the second, one argument, never through a shell. Returns
+// its exit status, -1 when it cannot be started, 128 + the signal number
+// when a signal ended it.
 int dosExec(const char* program, const char* argument);
 
 // Host paths ----------------------------------------------------------------
 
 // Resolves a DOS path to a host path, component by component ignoring
-// case; a last component that does not exist keeps its spelling. Returns
-// false for a path on another drive than C: or with a missing directory.
+// case (an exact match first, else the first match in byte order); a last
+// component that does not exist keeps its spelling. A relative path stays
+// relative to the working directory. Returns false for a path on another
+// drive than C: or with a missing directory. Port names are not mapped.
 bool dosHostPath(const char* path, std::string* hostPath);

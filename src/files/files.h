@@ -27,7 +27,12 @@ constexpr int kSpecSlot = 1;
 constexpr int kHeaderLinesSlot = 2;
 constexpr int kTitleLinesSlot = 3;
 
-// Collation weights, compared as signed 8-bit numbers.
+// Collation weights, one per byte value, compared as signed 8-bit numbers:
+// NUL 0; control characters, space, "_" and 0x7F as a space; the backslash
+// as "/"; a..z as A..Z; the code page 437 accented letters and a few signs
+// of the upper half folded to plain characters; every other byte itself
+// (so the rest of the upper half weighs below everything, the end of a
+// text included).
 extern const int8_t nameCollation[256];
 
 // Empties the current list, the five slots and the stack without freeing
@@ -42,36 +47,61 @@ void listClear();
 // list is then unchanged and `dateTime` still the caller's).
 FileEntry* listAppend(const char* text, FileDateTime* dateTime);
 
-// Returns the first entry whose text equals `text` byte for byte (the pair
-// is not taken), else listAppend.
+// Returns the first entry whose text equals `text` byte for byte (the list
+// is unchanged and the pair stays the caller's), else listAppend.
 FileEntry* listFindOrAppend(const char* text, FileDateTime* dateTime);
 
-// The true first / last entry (walked from the recorded ends), or null.
+// The true first / last entry, or null for an empty list: walks `prev` /
+// `next` from the recorded end to the entry without neighbour and records
+// it as the new end.
 FileEntry* listFirst();
 FileEntry* listLast();
 
-// Releases every entry and its pair; the list becomes empty.
+// Releases every entry and its pair, from the true first entry on; the
+// list becomes empty. A slot still holding these entries must be saved
+// over by the caller.
 void listFreeAll();
 
-// Slots 0..4 and the five-deep stack. Each returns 1, or 0 (and changes
-// nothing) for a slot outside 0..4, a full stack, an empty stack.
+// Slots 0..4 and the five-deep stack. A slot or stack place holds only a
+// head and a tail: entries are shared with the current list, so a caller
+// that changes the current list saves it back. Each returns 1, or 0 (and
+// changes nothing) for a slot outside 0..4, a push onto a stack holding 5
+// pairs, a pop from an empty stack.
 int listSaveSlot(int slot);
 int listRestoreSlot(int slot);
 int listPush();
 int listPop();
 
-// Sorts the current list in place by compareNames, relinking the entries.
+// Sorts the current list in place by compareNames with a quicksort that
+// relinks the entries (texts are never copied; each entry keeps its text
+// and pair) and records the new ends. The pivot of a range is where two
+// walkers from its ends meet (the second of 2, the middle of 3, the third
+// of 4). Not stable. Recursion depth stays logarithmic in the list length.
 void listSort();
 
-// Collated comparison: -1, 0 or 1.
+// Collated comparison of the weights of `a` and `b`, position by position:
+// -1, 0 or 1. Texts equal over their first 32767 positions are equal.
 int compareNames(const char* a, const char* b);
 
 // Normalises a file specification to a full upper-case DOS path with drive
-// letter and backslashes. Returns 0, or a non-zero DOS error code (also for
-// a specification that cannot be normalised).
+// letter and backslashes (..\DOC\*.TXT in C:\WORK\SRC gives
+// C:\WORK\DOC\*.TXT). A relative part is appended to the current
+// directory of its drive, "." and ".." resolved (never above the root); a
+// path from the root is copied as written. Returns 0, else a non-zero DOS
+// error code: that of the current-directory request (15 for a drive that
+// has none), or 3 when the first ":" stands after the second character.
+// `result` is set only on success and holds the whole path, however long.
 int16_t normalizePath(const char* spec, std::string* result);
 
-// Expands the specifications into the list in FilesSlot (mode 0 none,
-// 1 /ZA, 2 /ZF), printing its own messages; never stops the run. Leaves
-// FilesSlot current. The specification texts may be upper-cased in place.
+// Expands the specifications, in order, into a new list in FilesSlot
+// (mode 0 none, 1 /ZA, both in search order with each path once; 2 /ZF:
+// each specification's matches sorted on their own, a path matched by two
+// specifications listed twice). Each entry is the directory of the
+// normalised specification plus the upper-cased name found, with the
+// match's date and time. Prints "\nInvalid Path %s\n" (longer than 100
+// characters, or not normalised), "\nNo Files Match %s\n" and
+// "\nInsufficient Memory - Too Many Files\n" (the target list is then
+// released) and goes on; never stops the run. Leaves FilesSlot current and
+// SpecSlot empty. Specifications of at most 100 characters are upper-cased
+// in place.
 void expandFileSpecs(int count, char** specs, int16_t mode);

@@ -102,6 +102,8 @@ void writeOutput(const char* bytes, size_t count) {
 
 bool outputFailed() { return realOutputFailed; }
 
+void noteOutputFailure() { realOutputFailed = true; }
+
 bool closeOutput() {
   if (settings.outputHandle < 0) return !realOutputFailed;
   if (dosClose(settings.outputHandle) != 0) realOutputFailed = true;

@@ -40,6 +40,10 @@ bool closeOutput();
 // True once a write to the real output has failed.
 bool outputFailed();
 
+// Records a failed or short write to the real output made by a writer that
+// calls dosWrite itself (the file copy of the spool files and the macro).
+void noteOutputFailure();
+
 // Closes the output, prints the no-memory message, ends with status 255.
 [[noreturn]] void failNoMemory();
 

@@ -8,6 +8,20 @@
 constexpr int kTemplateLines = 10;
 constexpr int kTemplateFields = 10;
 
+// Longest format text of one compiled line. A line whose text would grow
+// past it is cut there: the rest of its text and placeholders is dropped,
+// while its codes still act and compiling goes on with the next line.
+constexpr size_t kFormatTextMax = 199;
+
+// Longest title text left in scratchBuffer. The page renderer formats its
+// own commands from scratchBuffer's byte 1000 on while the title waits in
+// front of it, so a longer title is cut here.
+constexpr size_t kTitleTextMax = 999;
+
+// Size of one field text slot: room for a whole host file name (the longest
+// date or time text is 19 characters).
+constexpr size_t kFieldTextSize = 256;
+
 // Which template: selects compiledHeader/HeaderLinesSlot or
 // compiledTitle/TitleLinesSlot.
 enum class TemplateKind { Header, Title };
@@ -28,11 +42,11 @@ constexpr int16_t kJustifyCenter = 1;
 constexpr int16_t kJustifyRight = 2;
 
 struct CompiledTemplate {
-  int16_t fillMark[kTemplateLines] = {};  // 0: no mark
+  int16_t fillMark[kTemplateLines] = {};  // position in the format text; 0: no mark
   int16_t justification[kTemplateLines] = {};
   int16_t fieldCount[kTemplateLines] = {};
   int16_t fieldKind[kTemplateLines][kTemplateFields] = {};
-  int16_t fieldPosition[kTemplateLines][kTemplateFields] = {};
+  int16_t fieldPosition[kTemplateLines][kTemplateFields] = {};  // of each "%s"
 };
 
 // Written by compileTemplate, read by renderTemplate.
@@ -44,13 +58,46 @@ extern const char* const monthNames[13];
 
 // Compiles `length` bytes of `source` (text mode, or file mode for a /H@
 // header file; the source also ends at its first NUL) into the line list of
-// `which` and its tables. Returns the number of complete lines, 0..10.
+// `which` and its tables. Today's date and time are read for each "$T" code
+// and stored as text. The line list of an earlier compilation of `which` is
+// released; the new one is saved in the slot of `which` and left current.
+// Returns the number of complete lines, 0..10; a bad code stops compiling
+// and keeps only the lines ended before it.
 uint8_t compileTemplate(TemplateKind which, bool fromFile, const char* source, size_t length);
 
 // Renders the compiled lines of `which` for the page or column being
-// started. Header lines are written into the column through the line
-// output; the title is left, NUL-terminated, in scratchBuffer.
+// started, from the file fields and the page number in settings. Header
+// lines are written into the column through the line output (each cut to
+// engine.lineCapacity); scratchBuffer is not touched. The title is left,
+// NUL-terminated and at most kTitleTextMax characters, in scratchBuffer
+// (empty when there is no title line). The caller's current list is kept.
 void renderTemplate(TemplateKind which);
 
-// Clears both compiled templates (start-up and test fixtures).
+// Clears both compiled templates (start-up and test fixtures). The line
+// lists are left to their slots.
 void resetTemplates();
+
+// Line building ---------------------------------------------------------------
+
+// Expands one compiled line into `out` (capacity `size` >= 1; the result is
+// NUL-terminated and cut at size - 1): each "%s" of `format` takes the next
+// of the `fieldCount` texts of `fields` (an empty text beyond them), "%%"
+// gives one "%". When the line is shorter than `width` it is widened: with a
+// fill mark (`fillMark` > 0, a position in `format`) by blanks at the mark,
+// to exactly `width`; otherwise by leading blanks for Center (half the
+// difference, rounded down) and Right (all of it); Left adds nothing.
+// Returns the length of the result.
+size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justification,
+                          const char* const* fields, int fieldCount, int width, char* out,
+                          size_t size);
+
+// The date and time texts of the fields and "$T" codes, written into `out`
+// (capacity `size`, NUL-terminated). Each returns the length written.
+// "March 5, 1990" (a month outside 1..12 shows no name).
+size_t formatDateLong(char* out, size_t size, int year, int month, int day);
+// "3-5-90": the year minus 1900, so 2005 gives "3-5-105".
+size_t formatDateShort(char* out, size_t size, int year, int month, int day);
+// "14:07": hour 0..23, not padded.
+size_t formatTime24(char* out, size_t size, int hour, int minute);
+// "2:07p", "12:05a": hour 1..12 with "a" before noon, "p" from noon on.
+size_t formatTime12(char* out, size_t size, int hour, int minute);

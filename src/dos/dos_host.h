@@ -1,0 +1,80 @@
+// DOS service layer, internal: what its topic files share about the host
+// (path resolution, the handle table, printer ports). Only src/dos includes it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// Paths ---------------------------------------------------------------------
+
+// Splits off a drive letter. Returns false when `path` names a drive other
+// than C:; else `*rest` points just after "C:" (or at `path`).
+bool skipDrive(const char* path, const char** rest);
+
+// The entry of host directory `hostDir` named `name`: the exact name when
+// it exists, else the first entry in byte order equal to it ignoring ASCII
+// case. Returns false when there is none.
+bool findEntryIgnoringCase(const std::string& hostDir, const std::string& name, std::string* found);
+
+// True for a directory separator of a DOS path.
+inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// True when `a` and `b` are equal ignoring ASCII case.
+bool equalIgnoringCase(const std::string& a, const std::string& b);
+
+// Clock ---------------------------------------------------------------------
+
+// The host time of a packed DOS date and time taken as local time. Returns
+// false for a field out of range (month 0, day 32, hour 24 ...).
+bool hostTimeOfDos(uint16_t date, uint16_t time, time_t* result);
+
+// Printer ports -------------------------------------------------------------
+
+// The port number 1..3 when `path` as a whole is LPT1..LPT3 in any case,
+// else 0.
+int portNumber(const char* path);
+
+// What port `n` reaches: FOLIAN_LPTn when set and not empty, else
+// /dev/lp0../dev/lp2.
+std::string portTarget(int n);
+
+// Handles -------------------------------------------------------------------
+
+enum class HandleKind { File, Pipe, Socket };
+
+// One open DOS handle. Writes gather in `buffer` until it is full or the
+// handle is flushed.
+struct HostHandle {
+  int fd = -1;
+  HandleKind kind = HandleKind::File;
+  bool canRead = false;
+  bool canWrite = false;
+  bool failed = false;  // a buffered write failed; reported by dosClose
+  pid_t child = -1;     // the print command fed by a Pipe handle
+  bool termiosSaved = false;
+  struct termios savedTermios {};  // restored at close after raw mode
+  std::string buffer;              // pending writes
+};
+
+// Opens printer port `n` (1..3) for writing into `handle`: a host path
+// (appending, created when missing), a print queue or a network printer.
+// Returns false when it cannot be opened.
+bool openPort(int n, HostHandle* handle);
+
+// Ends the print command or network connection of a Pipe or Socket handle
+// after its last byte was written and its descriptor was closed for writing.
+// Returns false when the printer side failed.
+bool finishPort(HostHandle* handle);
+
+// Writes all of `bytes` to the handle's descriptor without raising SIGPIPE.
+// Returns the bytes written; fewer than `count` when the host refused more.
+size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count);
+
+// Flushes the pending writes of every open handle (before a wait for a key
+// or another program, so that the printer has every byte of the pages).
+void flushAllHandles();

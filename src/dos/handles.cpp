@@ -1,0 +1,288 @@
+// DOS service layer: file handles over host descriptors. Handles are small
+// numbers from 5 up (0 to 4 are DOS's standard devices); writes are
+// gathered per handle so that the many small writes of a printed line cost
+// one system call, and every write error reaches the caller.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_host.h"
+
+namespace {
+
+constexpr int16_t kFirstHandle = 5;
+constexpr size_t kBufferSize = 16384;
+
+// The open handles, indexed by handle - kFirstHandle; null for a free
+// slot. Kept on the heap for the whole run so that the exit hook can still
+// reach it after static objects are gone.
+std::vector<std::unique_ptr<HostHandle>>& handleTable() {
+  static auto* table = new std::vector<std::unique_ptr<HostHandle>>;
+  return *table;
+}
+
+HostHandle* lookup(int16_t handle) {
+  std::vector<std::unique_ptr<HostHandle>>& table = handleTable();
+  if (handle < kFirstHandle) return nullptr;
+  size_t index = static_cast<size_t>(handle - kFirstHandle);
+  return index < table.size() ? table[index].get() : nullptr;
+}
+
+void closeAllAtExit() {
+  std::vector<std::unique_ptr<HostHandle>>& table = handleTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i]) dosClose(static_cast<int16_t>(i + kFirstHandle));
+  }
+}
+
+// Files the handle in the first free slot. Returns the handle, or -1 (with
+// the descriptor closed) when every 16-bit handle is taken.
+int16_t addHandle(std::unique_ptr<HostHandle> handle) {
+  static bool exitHookSet = false;
+  if (!exitHookSet) {
+    // DOS closes a program's handles when it ends; here that also flushes
+    // what is still gathered and ends print commands and connections.
+    std::atexit(closeAllAtExit);
+    exitHookSet = true;
+  }
+  std::vector<std::unique_ptr<HostHandle>>& table = handleTable();
+  size_t index = 0;
+  while (index < table.size() && table[index]) ++index;
+  if (index + kFirstHandle > INT16_MAX) {
+    close(handle->fd);
+    return -1;
+  }
+  if (index == table.size()) table.emplace_back();
+  table[index] = std::move(handle);
+  return static_cast<int16_t>(index + kFirstHandle);
+}
+
+// Writes the gathered bytes. Returns false, marks the handle failed and
+// drops the bytes when the host does not take them all.
+bool flushHandle(HostHandle* handle) {
+  if (handle->buffer.empty()) return true;
+  size_t written = writeToHost(*handle, handle->buffer.data(), handle->buffer.size());
+  bool complete = written == handle->buffer.size();
+  handle->buffer.clear();
+  if (!complete) handle->failed = true;
+  return complete;
+}
+
+// Opens a host file and files it as a handle; -1 on failure.
+int16_t openHostFile(const std::string& host, int flags, mode_t mode, bool canRead, bool canWrite) {
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  auto handle = std::make_unique<HostHandle>();
+  handle->fd = fd;
+  handle->canRead = canRead;
+  handle->canWrite = canWrite;
+  return addHandle(std::move(handle));
+}
+
+int16_t openPortHandle(int port) {
+  auto handle = std::make_unique<HostHandle>();
+  handle->canWrite = true;
+  if (!openPort(port, handle.get())) return -1;
+  return addHandle(std::move(handle));
+}
+
+}  // namespace
+
+size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
+  // A print command that has gone away must not end the program with
+  // SIGPIPE: the signal is held while its pipe is written, and one it
+  // raised is taken back before it is let through.
+  sigset_t pipeSignal;
+  sigset_t previousMask;
+  bool holdSignal = handle.kind == HandleKind::Pipe;
+  bool pipeBroken = false;
+  if (holdSignal) {
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipeSignal, &previousMask);
+  }
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n;
+    if (handle.kind == HandleKind::Socket) {
+      n = send(handle.fd, bytes + done, count - done, MSG_NOSIGNAL);
+    } else {
+      n = write(handle.fd, bytes + done, count - done);
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      pipeBroken = n < 0 && errno == EPIPE;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (holdSignal) {
+    if (pipeBroken && !sigismember(&previousMask, SIGPIPE)) {
+      struct timespec none = {0, 0};
+      while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  }
+  return done;
+}
+
+void flushAllHandles() {
+  for (std::unique_ptr<HostHandle>& handle : handleTable()) {
+    if (handle) flushHandle(handle.get());
+  }
+}
+
+int16_t dosOpen(const char* path, int16_t access) {
+  if (!path) return -1;
+  // Only the low byte reaches DOS; its sharing bits mean nothing here.
+  int mode = access & 7;
+  if (mode > kDosReadWrite) return -1;
+  if (int port = portNumber(path)) {
+    return mode == kDosRead ? -1 : openPortHandle(port);
+  }
+  std::string host;
+  if (!dosHostPath(path, &host)) return -1;
+  int flags = mode == kDosRead ? O_RDONLY : mode == kDosWrite ? O_WRONLY : O_RDWR;
+  return openHostFile(host, flags, 0, mode != kDosWrite, mode != kDosRead);
+}
+
+int16_t dosCreate(const char* path, uint16_t attributes) {
+  if (!path) return -1;
+  // A port is a device: "creating" it opens it without emptying it.
+  if (int port = portNumber(path)) return openPortHandle(port);
+  std::string host;
+  if (!dosHostPath(path, &host)) return -1;
+  mode_t mode = (attributes & 1) ? 0444 : 0666;  // attribute bit 0: read-only
+  return openHostFile(host, O_WRONLY | O_CREAT | O_TRUNC, mode, false, true);
+}
+
+int16_t dosClose(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  if (!h) return -1;
+  bool ok = flushHandle(h) && !h->failed;
+  if (h->termiosSaved) tcsetattr(h->fd, TCSANOW, &h->savedTermios);
+  if (h->kind == HandleKind::File) {
+    // Linux releases the descriptor even when close reports an error, so
+    // it is never retried; the error still means lost data.
+    if (close(h->fd) != 0 && errno != EINTR) ok = false;
+  } else if (!finishPort(h)) {
+    ok = false;
+  }
+  handleTable()[static_cast<size_t>(handle - kFirstHandle)].reset();
+  return ok ? 0 : -1;
+}
+
+int32_t dosRead(int16_t handle, void* buffer, uint16_t count) {
+  HostHandle* h = lookup(handle);
+  if (!h || !h->canRead || !buffer) return -1;
+  // What was written through this handle must be in the file before it is
+  // read back.
+  flushHandle(h);
+  for (;;) {
+    ssize_t n = read(h->fd, buffer, count);
+    if (n >= 0) return static_cast<int32_t>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+int32_t dosWrite(int16_t handle, const void* buffer, uint16_t count) {
+  HostHandle* h = lookup(handle);
+  if (!h || !h->canWrite || (!buffer && count > 0)) return -1;
+  // Once bytes were lost, nothing more is taken: what follows would land
+  // in the wrong place.
+  if (h->failed) return -1;
+  const char* bytes = static_cast<const char*>(buffer);
+  if (h->buffer.size() + count <= kBufferSize) {
+    h->buffer.append(bytes, count);
+    return count;
+  }
+  if (!flushHandle(h)) return -1;
+  if (count < kBufferSize) {
+    h->buffer.append(bytes, count);
+    return count;
+  }
+  size_t written = writeToHost(*h, bytes, count);
+  if (written < count) {
+    h->failed = true;
+    return written == 0 ? -1 : static_cast<int32_t>(written);
+  }
+  return count;
+}
+
+int32_t dosSeek(int16_t handle, int32_t offset, int16_t origin) {
+  HostHandle* h = lookup(handle);
+  if (!h || origin < 0 || origin > 2) return -1;
+  // Gathered bytes belong at the old position.
+  flushHandle(h);
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  off_t position = lseek(h->fd, offset, whence);
+  if (position < 0 || position > INT32_MAX) return -1;
+  return static_cast<int32_t>(position);
+}
+
+int16_t dosGetFileTime(int16_t handle, uint16_t* date, uint16_t* time) {
+  HostHandle* h = lookup(handle);
+  if (!h) return -1;
+  flushHandle(h);
+  struct stat st;
+  if (fstat(h->fd, &st) != 0) return -1;
+  uint16_t packedDate;
+  uint16_t packedTime;
+  packDosDateTime(st.st_mtime, &packedDate, &packedTime);
+  if (date) *date = packedDate;
+  if (time) *time = packedTime;
+  return 0;
+}
+
+int16_t dosSetFileTime(int16_t handle, uint16_t date, uint16_t time) {
+  HostHandle* h = lookup(handle);
+  if (!h) return -1;
+  // A write after the time is set would move it again.
+  if (!flushHandle(h)) return -1;
+  time_t host;
+  if (!hostTimeOfDos(date, time, &host)) return -1;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = host;
+  times[1].tv_nsec = 0;
+  return futimens(h->fd, times) == 0 ? 0 : -1;
+}
+
+int16_t dosSetDeviceInfo(int16_t handle, uint16_t info) {
+  HostHandle* h = lookup(handle);
+  if (!h) return -1;
+  if ((info & 0x20) && isatty(h->fd)) {
+    // Raw mode on a terminal: bytes go out as they are, "\n" is not turned
+    // into "\r\n". The setting is put back when the handle is closed.
+    struct termios settings;
+    if (tcgetattr(h->fd, &settings) == 0) {
+      if (!h->termiosSaved) {
+        h->savedTermios = settings;
+        h->termiosSaved = true;
+      }
+      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      tcsetattr(h->fd, TCSANOW, &settings);
+    }
+  }
+  return 0;
+}

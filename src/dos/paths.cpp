@@ -1,0 +1,173 @@
+// DOS service layer: DOS paths on the host. Drive C: is the host root; each
+// component of a path is found ignoring ASCII case, so the programs'
+// upper-case names reach lower-case and mixed-case host files.
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_host.h"
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Joins a host directory (empty for the working directory) and a name.
+std::string joinHost(const std::string& dir, const std::string& name) {
+  std::string joined = dir;
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+}  // namespace
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool skipDrive(const char* path, const char** rest) {
+  *rest = path;
+  char first = path[0];
+  bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  if (letter && path[1] == ':') {
+    if (first != 'C' && first != 'c') return false;
+    *rest = path + 2;
+  }
+  return true;
+}
+
+bool findEntryIgnoringCase(const std::string& hostDir, const std::string& name,
+                           std::string* found) {
+  std::string dir = hostDir.empty() ? "." : hostDir;
+  struct stat st;
+  if (lstat(joinHost(dir, name).c_str(), &st) == 0) {
+    *found = name;
+    return true;
+  }
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    std::string entry = e->d_name;
+    if (!equalIgnoringCase(entry, name)) continue;
+    // The first in byte order, so that the choice does not depend on the
+    // order the host lists the directory in.
+    if (!any || entry < *found) *found = entry;
+    any = true;
+  }
+  closedir(d);
+  return any;
+}
+
+bool dosHostPath(const char* path, std::string* hostPath) {
+  if (!path || !hostPath) return false;
+  const char* rest;
+  if (!skipDrive(path, &rest)) return false;
+
+  std::vector<std::string> components;
+  std::string current;
+  for (const char* p = rest;; ++p) {
+    if (*p == '\0' || isSeparator(*p)) {
+      if (!current.empty()) components.push_back(current);
+      current.clear();
+      if (*p == '\0') break;
+    } else {
+      current += *p;
+    }
+  }
+
+  std::string host = isSeparator(rest[0]) ? "/" : "";
+  for (size_t i = 0; i < components.size(); ++i) {
+    std::string found;
+    if (!findEntryIgnoringCase(host, components[i], &found)) {
+      // A missing last component is a file about to be made: it keeps the
+      // name as given. A missing directory names nothing.
+      if (i + 1 < components.size()) return false;
+      struct stat st;
+      if (stat(host.empty() ? "." : host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+      found = components[i];
+    }
+    host = joinHost(host, found);
+  }
+  if (host.empty()) host.push_back('.');
+  *hostPath = host;
+  return true;
+}
+
+int16_t dosGetCurrentDir(int16_t drive, std::string* directory) {
+  if (drive != 0 && drive != 3) return kDosInvalidDrive;
+  std::vector<char> buffer(256);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return kDosPathNotFound;
+    buffer.resize(buffer.size() * 2);
+  }
+  const char* cwd = buffer.data();
+  while (*cwd == '/') ++cwd;
+  std::string result = cwd;
+  for (char& c : result) {
+    if (c == '/') c = '\\';
+  }
+  if (directory) *directory = result;
+  return 0;
+}
+
+int16_t dosGetCurrentDrive() { return 2; }
+
+bool dosSameFile(const char* pathA, const char* pathB) {
+  if (!pathA || !pathB) return false;
+  std::string hostA;
+  std::string hostB;
+  int portA = portNumber(pathA);
+  int portB = portNumber(pathB);
+  if (portA != 0) {
+    hostA = portTarget(portA);
+  } else if (!dosHostPath(pathA, &hostA)) {
+    return false;
+  }
+  if (portB != 0) {
+    hostB = portTarget(portB);
+  } else if (!dosHostPath(pathB, &hostB)) {
+    return false;
+  }
+  struct stat a;
+  struct stat b;
+  if (stat(hostA.c_str(), &a) != 0 || stat(hostB.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int16_t dosDelete(const char* path) {
+  if (!path) return kDosFileNotFound;
+  if (portNumber(path) != 0) return kDosAccessDenied;  // a device is not deleted
+  std::string host;
+  if (!dosHostPath(path, &host)) return kDosPathNotFound;
+  if (unlink(host.c_str()) == 0) return 0;
+  switch (errno) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kDosPathNotFound;
+    default:
+      return kDosAccessDenied;
+  }
+}
+
+int upcaseInPlace(char* text) {
+  int length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (text[length] >= 'a' && text[length] <= 'z') {
+      text[length] = static_cast<char>(text[length] - 32);
+    }
+  }
+  return length;
+}

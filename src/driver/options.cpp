@@ -1,0 +1,454 @@
+// Option reader: the options of the FOLIAN environment variable and of the
+// command line, applied one by one to the settings record. An option that
+// cannot be understood ends the program through the usage screen.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dos/dos.h"
+#include "driver/driver.h"
+#include "files/files.h"
+#include "output/output.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Room of an environment token: the environment copy is shorter than this.
+constexpr size_t kTokenSize = 128;
+constexpr size_t kNetworkArgsLimit = 45;  // /J value must be shorter
+constexpr size_t kMacroSpecLimit = 100;   // /M value must be shorter
+
+[[noreturn]] void failOption() {
+  pressAnyKey();
+  showUsage();
+}
+
+[[noreturn]] void outOfRange(char letter) {
+  std::printf("\nOption Value Out Of Range (/%c)\n", letter);
+  failOption();
+}
+
+bool isWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Flags are switched on by adding 1; a flag never wraps back to off.
+void raise(uint8_t& flag) {
+  if (flag != 255) ++flag;
+}
+
+// Copies at most `limit` characters of `text` into `field` and ends it.
+void copyText(char* field, const char* text, size_t limit) {
+  size_t n = strnlen(text, limit);
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+// The 32-bit decimal conversion of /N: blanks and tabs skipped, a sign,
+// digits. A number too large for 32 bits stays too large (no wrap into the
+// accepted range).
+int64_t longValue(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  int64_t value = 0;
+  while (*text >= '0' && *text <= '9') {
+    if (value < (int64_t{1} << 40)) value = value * 10 + (*text - '0');
+    ++text;
+  }
+  return negative ? -value : value;
+}
+
+// Reads decimal digits at text[*i] into a 16-bit value. Returns whether
+// there was a digit.
+bool rangeDigits(const char* text, size_t* i, uint16_t* value) {
+  *value = 0;
+  bool any = false;
+  while (text[*i] >= '0' && text[*i] <= '9') {
+    *value = static_cast<uint16_t>(*value * 10 + (text[*i] - '0'));
+    ++*i;
+    any = true;
+  }
+  return any;
+}
+
+// /R: kind letter, first number, "-", last number.
+void applyRange(const char* value) {
+  PrintSettings& s = settings;
+  int kind = kRangePages;
+  size_t i = 0;
+  switch (upper(value[0])) {
+    case 'C':
+      kind = kRangeColumns;
+      i = 1;
+      break;
+    case 'L':
+      kind = kRangeLines;
+      i = 1;
+      break;
+    case 'P':
+      i = 1;
+      break;
+    default:
+      break;
+  }
+  uint16_t first = 0;
+  uint16_t last = 0;
+  bool toLast = true;
+  if (value[i] == '-') {
+    first = 1;
+  } else {
+    rangeDigits(value, &i, &first);
+    if (value[i] == '\0') {
+      last = first;
+      toLast = false;
+    } else if (value[i] != '-') {
+      outOfRange('R');
+    }
+  }
+  if (toLast) {
+    ++i;  // the "-"
+    if (!rangeDigits(value, &i, &last)) last = kRangeToEnd;
+  }
+  if (first == 0 || first > last) outOfRange('R');
+  if (first == 1 && last == kRangeToEnd) {
+    s.rangeFirst[kind] = 0;
+    s.rangeLast[kind] = 0;
+    s.rangeOn[kind] = 0;
+  } else {
+    s.rangeFirst[kind] = first;
+    s.rangeLast[kind] = last;
+    raise(s.rangeOn[kind]);
+  }
+}
+
+// Drops a header given earlier, text or file.
+void dropHeader() {
+  PrintSettings& s = settings;
+  if (s.headerFileHandle != 0) dosClose(s.headerFileHandle);
+  s.headerFileHandle = 0;
+  s.headerText[0] = '\0';
+  s.headerLineCount = 0;
+}
+
+// /H: no value drops the header; "@name" opens a header file; any other
+// text is the header template. A later /H replaces an earlier one.
+void applyHeader(const char* value) {
+  PrintSettings& s = settings;
+  dropHeader();
+  if (value[0] == '\0') return;
+  if (value[0] == '@') {
+    int16_t handle = dosOpen(value + 1, kDosRead);
+    if (handle < 1) outOfRange('H');
+    s.headerFileHandle = handle;
+  } else {
+    copyText(s.headerText, value, kTemplateTextSize);
+  }
+  ++s.headerLineCount;
+}
+
+// /I: one character sets the left indent; else a side letter and a number.
+void applyIndent(const char* value) {
+  PrintSettings& s = settings;
+  size_t length = std::strlen(value);
+  if (length == 0) outOfRange('I');
+  int16_t* field = &s.leftIndent;
+  const char* numberText = value;
+  if (length > 1) {
+    switch (upper(value[0])) {
+      case 'L':
+        break;
+      case 'R':
+        field = &s.rightIndent;
+        break;
+      case 'T':
+        field = &s.topIndent;
+        break;
+      case 'B':
+        field = &s.bottomIndent;
+        break;
+      default:
+        outOfRange('I');
+    }
+    numberText = value + 1;
+  }
+  int16_t indent = decimalValue(numberText);
+  // A negative indent would move text outside its column and the page.
+  if (indent < 0) outOfRange('I');
+  *field = indent;
+}
+
+// /M: the macro file's complete upper-case path.
+void applyMacro(const char* value) {
+  PrintSettings& s = settings;
+  if (std::strlen(value) >= kMacroSpecLimit) outOfRange('M');
+  copyText(s.macroFilePath, value, kMacroSpecLimit);
+  raise(s.macroFileOn);
+  std::string path;
+  if (normalizePath(s.macroFilePath, &path) != 0 || path.size() > kMacroPathSize) {
+    std::printf("\nInvalid Macro File Path %s\n", s.macroFilePath);
+    failOption();
+  }
+  std::memcpy(s.macroFilePath, path.c_str(), path.size() + 1);
+  upcaseInPlace(s.macroFilePath);
+}
+
+// /E and /S cannot be used together.
+void checkTabOptions(uint8_t otherOn) {
+  if (otherOn) {
+    std::printf("\nCannot Use Expand Tabs /E And Tab Set /T Together\n");
+    failOption();
+  }
+}
+
+// Applies one option token ("/", the letter, the value text).
+void applyOption(const char* token) {
+  PrintSettings& s = settings;
+  const char letter = upper(token[1]);
+  const char* value = letter == '\0' ? token + 1 : token + 2;
+  const int16_t number = value[0] == '\0' ? int16_t{-1} : decimalValue(value);
+  const char c = upper(value[0]);
+
+  switch (letter) {
+    case 'A':
+      applyAltFont(readAltFontBlock());
+      break;
+    case 'B':
+      if (c == 'L' || c == 'V') {
+        s.binderMode = 1;
+      } else if (c == 'H' || c == 'S') {
+        s.binderMode = 2;
+      } else if (c == 'N') {
+        // Binder format without hole-punch markers: long-edge binding that
+        // may follow the duplex binding, as a /B without value.
+        s.binderMode = 1;
+        raise(s.noHolePunchMarkers);
+      } else if (number == -1 || number == 0) {
+        s.binderMode = 1;
+      } else if (number == 1) {
+        s.binderMode = 2;
+      } else {
+        outOfRange(letter);
+      }
+      s.bindingDefaulted = value[0] == '\0' || c == 'N' ? 1 : 0;
+      break;
+    case 'C':
+      if (number < 1 || number > 5) outOfRange(letter);
+      s.columnsPerPage = number;
+      break;
+    case 'D':
+      if (c == 'L' || c == 'V') {
+        s.duplexMode = 1;
+      } else if (c == 'H' || c == 'S') {
+        s.duplexMode = 2;
+      } else if (c == 'M') {
+        raise(s.manualDuplex);
+        if (s.duplexMode == 0) s.duplexMode = 1;
+      } else if (number == -1 || number == 0) {
+        s.duplexMode = 1;
+      } else if (number == 1) {
+        s.duplexMode = 2;
+      } else {
+        outOfRange(letter);
+      }
+      s.duplexDefaulted = value[0] == '\0' ? 1 : 0;
+      break;
+    case 'E':
+      checkTabOptions(s.tabStopsOn);
+      if (number < 1 || number > 10) outOfRange(letter);
+      raise(s.expandTabsOn);
+      s.tabWidth = number;
+      break;
+    case 'F':
+      if (number == -1 || c == '0') {
+        raise(s.noFrameLines);
+      } else if (c == '1') {
+        raise(s.squeezeBlankLines);
+      } else if (c == '2') {
+        raise(s.formFeedAsLineEnd);
+      } else if (c == '3') {
+        raise(s.compressText);
+      } else if (c == 'C') {
+        s.pageFormat = 0;
+      } else if (c == 'P') {
+        s.pageFormat = 1;
+      } else {
+        outOfRange(letter);
+      }
+      break;
+    case 'H':
+      applyHeader(value);
+      break;
+    case 'I':
+      applyIndent(value);
+      break;
+    case 'J':
+      if (std::strlen(value) >= kNetworkArgsLimit) outOfRange(letter);
+      if (value[0] == '\0') {
+        if (s.networkJobArgs[0] == '\0') s.networkJobArgs[1] = '\0';
+        s.networkJobArgs[0] = ' ';
+      } else {
+        std::snprintf(s.networkJobArgs, sizeof s.networkJobArgs, "/J %s", value);
+      }
+      raise(s.networkJobOn);
+      break;
+    case 'K':
+      raise(s.keepFilesTogether);
+      break;
+    case 'L':
+      if (number < 10 || number > s.maxLinesPerColumn) outOfRange(letter);
+      s.linesPerColumn = number;
+      raise(s.linesPerColumnGiven);
+      break;
+    case 'M':
+      applyMacro(value);
+      break;
+    case 'N': {
+      if (number == -1) {
+        raise(s.lineNumbersOn);
+        break;
+      }
+      int64_t every = longValue(value);
+      if (every < 0 || every > 100) outOfRange(letter);
+      if (every == 0) {
+        s.lineNumberEvery = 1;
+        raise(s.lineNumberRestart);
+      } else {
+        s.lineNumberEvery = static_cast<int32_t>(every);
+      }
+      raise(s.lineNumbersOn);
+      break;
+    }
+    case 'O':
+      switch (applyOutputOption(value)) {
+        case kOutputOptionOk:
+          break;
+        case kOutputOptionComPort:
+          std::printf("\nNo COM Device Support\n");
+          failOption();
+        default:
+          outOfRange(letter);
+      }
+      break;
+    case 'P':
+      if (number == -1) {
+        s.paperSource = 1;
+      } else if (number == 1 || number == 2 || number == 4) {
+        s.paperSource = number;
+      } else {
+        outOfRange(letter);
+      }
+      break;
+    case 'R':
+      applyRange(value);
+      break;
+    case 'S':
+      checkTabOptions(s.expandTabsOn);
+      if (number < 1 || number > 10) outOfRange(letter);
+      raise(s.tabStopsOn);
+      s.tabWidth = number;
+      break;
+    case 'T':
+      if (number == -1) {
+        s.titleTemplate[0] = '\0';
+        s.titleOn = 0;
+      } else {
+        s.titleOn = 1;
+        copyText(s.titleTemplate, value, kTemplateTextSize);
+      }
+      break;
+    case 'U':
+      if (number < 1 || number > 255) outOfRange(letter);
+      s.escapeSubstitute = static_cast<uint8_t>(number);
+      break;
+    case 'W':
+      if (number >= 1 && number <= 40) {
+        s.wrapIndent = number;
+      } else if (number == 0 || number == -1) {
+        s.truncateLongLines = 1;
+      } else {
+        outOfRange(letter);
+      }
+      break;
+    case 'X':
+      if (number < 1) outOfRange(letter);
+      s.copies = number;
+      break;
+    case 'Z':
+      if (number == -1 || number == 1 || c == 'A') {
+        s.alphabetizeMode = 1;
+      } else if (number == 2 || c == 'F') {
+        s.alphabetizeMode = 2;
+      } else {
+        outOfRange(letter);
+      }
+      break;
+    default:
+      std::printf("\nUnknown Option /%c\n", letter);
+      failOption();
+  }
+}
+
+}  // namespace
+
+int nextEnvOption(const char** cursor, char* token) {
+  const char* p = *cursor;
+  token[0] = '\0';
+  if (p == nullptr) return -1;
+  while (isWhite(*p)) ++p;
+  if (*p == '\0') {
+    *cursor = nullptr;
+    return -1;
+  }
+  if (p[0] != '/' || !isLetter(p[1])) {
+    *cursor = nullptr;
+    return -2;
+  }
+  token[0] = p[0];
+  token[1] = p[1];
+  p += 2;
+  size_t n = 2;
+  char quote = '\0';
+  if (*p == '"' || *p == '\'') quote = *p++;
+  // Another quote character inside the value is an ordinary character.
+  while (*p != '\0') {
+    if (quote != '\0' && *p == quote) {
+      ++p;
+      break;
+    }
+    if (quote == '\0' && isWhite(*p)) break;
+    if (n < kTokenSize - 1) token[n++] = *p;
+    ++p;
+  }
+  token[n] = '\0';
+  *cursor = p;
+  return 0;
+}
+
+int readOptions(int argc, char** argv) {
+  if (environmentOptionsPresent) {
+    const char* cursor = environmentOptions;
+    for (;;) {
+      int result = nextEnvOption(&cursor, scratchBuffer);
+      if (result == -1) break;
+      if (result == -2) {
+        std::printf("\nInvalid Option Found In FOLIAN Environment String\n");
+        failOption();
+      }
+      applyOption(scratchBuffer);
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '/') return i;
+    // An argument longer than the scratch area is cut: every value the
+    // options keep is far shorter.
+    copyText(scratchBuffer, argv[i], kScratchSize - 1);
+    applyOption(scratchBuffer);
+  }
+  return argc;
+}

@@ -1,0 +1,98 @@
+// Normalising a file specification into a full upper-case DOS path with
+// drive letter, resolving "." and ".." in the part relative to the current
+// directory of its drive.
+
+#include <cstring>
+#include <string>
+
+#include "dos/dos.h"
+#include "files/files.h"
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Goes back from "/A/B/" to "/A/"; the root "/" stays.
+void climbOneDirectory(std::string* output) {
+  if (output->size() <= 1) return;
+  size_t slash = output->rfind('/', output->size() - 2);
+  output->resize(slash + 1);
+}
+
+// Appends the relative path `rest` to `output` (which ends in "/"),
+// component by component. A component that starts a dot run ("." followed
+// by ".", a separator or the end) goes up one directory for each dot after
+// the first, then skips one more character, normally the separator.
+void appendRelative(const char* rest, std::string* output) {
+  const char* p = rest;
+  while (*p != '\0') {
+    if (p[0] == '.' && (p[1] == '.' || p[1] == '\0' || isSeparator(p[1]))) {
+      ++p;
+      while (*p == '.') {
+        climbOneDirectory(output);
+        ++p;
+      }
+      // A dot run at the very end has nothing left to skip.
+      if (*p != '\0') ++p;
+      continue;
+    }
+    while (*p != '\0' && !isSeparator(*p)) output->push_back(*p++);
+    if (*p != '\0') {
+      output->push_back('/');
+      ++p;
+    }
+  }
+}
+
+}  // namespace
+
+int16_t normalizePath(const char* spec, std::string* result) {
+  const char* colon = std::strchr(spec, ':');
+  int16_t drive;  // 0 = A
+  const char* rest;
+  bool fromRoot;
+  if (colon == nullptr) {
+    drive = dosGetCurrentDrive();
+    fromRoot = isSeparator(spec[0]);
+    rest = fromRoot ? spec + 1 : spec;
+  } else if (colon == spec) {
+    drive = dosGetCurrentDrive();
+    fromRoot = true;
+    rest = spec + 1;
+  } else if (colon == spec + 1) {
+    char letter = spec[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    drive = static_cast<int16_t>(static_cast<unsigned char>(letter) - 'A');
+    fromRoot = isSeparator(spec[2]);
+    rest = fromRoot ? spec + 3 : spec + 2;
+  } else {
+    // A drive named by more than one character cannot be told apart from
+    // the path; the specification is refused.
+    return kDosPathNotFound;
+  }
+
+  std::string output = "/";
+  if (fromRoot) {
+    // "." and ".." stay as written in a path from the root.
+    output += rest;
+  } else {
+    // Below "A" there is no drive, and 0 would ask for the default one.
+    if (drive < 0) return kDosInvalidDrive;
+    std::string directory;
+    int16_t error = dosGetCurrentDir(static_cast<int16_t>(drive + 1), &directory);
+    if (error != 0) return error;
+    output += directory;
+    if (!directory.empty()) output += '/';
+    for (char& c : output) {
+      if (c == '\\') c = '/';
+    }
+    appendRelative(rest, &output);
+  }
+
+  upcaseInPlace(output.data());
+  result->clear();
+  result->push_back(static_cast<char>('A' + drive));
+  result->push_back(':');
+  for (char c : output) result->push_back(c == '/' ? '\\' : c);
+  return 0;
+}

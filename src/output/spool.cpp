@@ -1,0 +1,155 @@
+// Duplex spool files: columns of short-edge duplex that belong on a back
+// side are held in files FLNTMPnK.FLN while the front is still being filled,
+// and copied into their places, mirrored, when the back side is reached.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dos/dos.h"
+#include "engine/engine.h"
+#include "output/output.h"
+#include "settings/settings.h"
+
+SpoolState spool;
+
+namespace {
+
+constexpr int kCopyBufferLargest = 30720;
+constexpr int kCopyBufferStep = 2048;
+constexpr int kCopyBufferSmallest = 4096;
+
+// The DOS path of spool file `position` (1..5), part `kind`, in the run's
+// private directory. False when there is no private directory: the file
+// then counts as one that cannot be created or read. Spool files are never
+// made in the working directory, where a file or link of the same name
+// would be emptied or followed.
+bool spoolPath(int position, char kind, std::string* path) {
+  const std::string& dir = dosPrivateDir();
+  if (dir.empty()) return false;
+  char name[32];
+  std::snprintf(name, sizeof name, "FLNTMP%d%c.FLN", position, kind);
+  *path = dir + "\\" + name;
+  return true;
+}
+
+}  // namespace
+
+int16_t spoolSwitch(char kind, bool removeAfterCopy) {
+  PrintSettings& s = settings;
+  if (spool.savedOutputHandle != 0) spoolClose();
+
+  if (engine.spoolWriting) {
+    std::string path;
+    spool.savedOutputHandle = s.outputHandle;
+    int16_t handle = -1;
+    if (spoolPath(s.columnsPerPage - spool.spoolFileCount, kind, &path)) {
+      handle = dosCreate(path.c_str(), 0);
+    }
+    if (handle == -1) {
+      // The part goes straight to the real output instead.
+      s.outputHandle = spool.savedOutputHandle;
+      spool.savedOutputHandle = 0;
+    } else {
+      s.outputHandle = handle;
+    }
+    if (kind == 'X') ++spool.spoolFileCount;
+    return 0;
+  }
+
+  if (engine.spoolReading) {
+    std::string path;
+    if (spoolPath(s.columnOnSide, kind, &path)) {
+      // A part that is missing or unreadable is simply left out.
+      copyFileToOutput(path.c_str());
+      if (removeAfterCopy) dosDelete(path.c_str());
+    }
+    if (kind == 'X') {
+      nextColumn();
+      engine.spoolReading = 0;
+      --spool.spoolFileCount;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+void spoolClose() {
+  // Whenever a spool file is open, whatever the flags say: output must
+  // never stay pointed at a spool file once writing into it has ended.
+  if (spool.savedOutputHandle == 0) return;
+  dosClose(settings.outputHandle);
+  settings.outputHandle = spool.savedOutputHandle;
+  spool.savedOutputHandle = 0;
+}
+
+void spoolFlush() {
+  PrintSettings& s = settings;
+  engine.spoolFlushing = 1;
+  if (s.currentSide != 2) {
+    ejectSide();
+    s.columnOnSide = 1;
+  }
+  spoolClose();
+  engine.spoolWriting = 0;
+
+  // Back positions without a held column stay empty.
+  for (int position = s.columnOnSide; position <= s.columnsPerPage - spool.spoolFileCount;
+       ++position) {
+    nextColumn();
+  }
+
+  // Each column start replays the held column of its position; the count
+  // goes down as they are replayed, so take it first.
+  engine.spoolReading = 1;
+  const int held = spool.spoolFileCount;
+  for (int i = 0; i < held; ++i) startColumn();
+
+  if (s.columnOnSide != 1) {
+    ejectSide();
+    s.columnOnSide = 1;
+  }
+  engine.spoolReading = 0;
+  spool.spoolFileCount = 0;
+  engine.spoolFlushing = 0;
+}
+
+int16_t copyFileToOutput(const char* path) {
+  int size = kCopyBufferLargest;
+  char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+  while (buffer == nullptr) {
+    if (size <= kCopyBufferSmallest) return -1;
+    size -= kCopyBufferStep;
+    buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+  }
+
+  int16_t input = dosOpen(path, kDosRead);
+  if (input <= 0) {
+    std::free(buffer);
+    return -1;
+  }
+
+  bool failed = false;
+  for (;;) {
+    int32_t got = dosRead(input, buffer, static_cast<uint16_t>(size));
+    if (got < 0) {
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    // Straight to the output, past the filters. The byte count matters
+    // here: a macro cut short by a full disk is a failed download.
+    const int16_t output = settings.outputHandle;
+    if (output < 0) continue;  // nothing open (dry run): nothing is written
+    int32_t written = dosWrite(output, buffer, static_cast<uint16_t>(got));
+    if (written != got) {
+      if (spool.savedOutputHandle == 0) noteOutputFailure();
+      failed = true;
+      break;
+    }
+  }
+
+  dosClose(input);
+  std::free(buffer);
+  return failed ? -1 : 0;
+}

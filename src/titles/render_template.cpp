@@ -1,0 +1,166 @@
+// Template renderer: fills the compiled title or header lines with the
+// current file's name, date and time and the page number, widens them to
+// the column or page width, writes the header lines into the column and
+// leaves the title for the page renderer.
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "files/files.h"
+#include "settings/settings.h"
+#include "titles/titles.h"
+
+namespace {
+
+// The longest expanded line: a full format text whose every placeholder is
+// a whole file name. The widened line is cut at the same size.
+constexpr size_t kWorkSize = kScratchSize;
+static_assert(kFormatTextMax + kTemplateFields * (kFieldTextSize - 1) < kWorkSize);
+
+// Working storage of the renderer: fixed, so rendering never fails for
+// want of memory.
+char fieldTexts[kTemplateFields][kFieldTextSize];
+char workArea[kWorkSize];
+
+// The text of one field of the current file and page.
+void makeFieldText(int16_t kind, char* out, size_t size) {
+  const PrintSettings& s = settings;
+  switch (kind) {
+    case FileName:
+      std::snprintf(out, size, "%.*s", static_cast<int>(strnlen(s.fileName, kFileNameSize)),
+                    s.fileName);
+      break;
+    case FileDateLong:
+      formatDateLong(out, size, s.fileYear, s.fileMonth, s.fileDay);
+      break;
+    case FileDateShort:
+      formatDateShort(out, size, s.fileYear, s.fileMonth, s.fileDay);
+      break;
+    case FileTime24:
+      formatTime24(out, size, s.fileHour, s.fileMinute);
+      break;
+    case FileTime12:
+      formatTime12(out, size, s.fileHour, s.fileMinute);
+      break;
+    case PageNumber:
+      std::snprintf(out, size, "%u", static_cast<unsigned>(s.pageNumber));
+      break;
+    default:
+      out[0] = '\0';
+      break;
+  }
+}
+
+// The width a title or header line is widened to.
+int lineWidth() {
+  const PrintSettings& s = settings;
+  if (s.pageFormat != 0) return s.columnSlotWidth * s.columnsPerPage - 2;
+  return s.charsPerColumn + 1 + (s.lineNumbersOn ? 6 : 0);
+}
+
+// One header line through the line output, cut to what the line buffer holds.
+void writeHeaderLine(const char* text, size_t length) {
+  size_t count = engine.lineBuffer != nullptr ? length : 0;
+  if (count > engine.lineCapacity) count = engine.lineCapacity;
+  if (count > UINT16_MAX) count = UINT16_MAX;
+  if (count > 0) std::memcpy(engine.lineBuffer, text, count);
+  engine.lineFill = static_cast<uint16_t>(count);
+  writeSegment();
+  endPrintedLine();
+  advanceLine();
+}
+
+}  // namespace
+
+size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justification,
+                          const char* const* fields, int fieldCount, int width, char* out,
+                          size_t size) {
+  if (size == 0) return 0;
+  const size_t limit = size - 1;
+  size_t length = 0;
+  size_t split = 0;
+  bool marked = false;
+  int nextField = 0;
+
+  auto put = [&](const char* text, size_t count) {
+    if (count > limit - length) count = limit - length;
+    std::memcpy(out + length, text, count);
+    length += count;
+  };
+
+  // Placeholders are filled here, never by handing the text to printf.
+  for (size_t i = 0;; ++i) {
+    if (fillMark > 0 && i == static_cast<size_t>(fillMark)) {
+      split = length;
+      marked = true;
+    }
+    const char c = format[i];
+    if (c == '\0') break;
+    if (c == '%' && format[i + 1] == 's') {
+      const char* text = nextField < fieldCount ? fields[nextField] : "";
+      ++nextField;
+      put(text, std::strlen(text));
+      ++i;
+    } else if (c == '%' && format[i + 1] == '%') {
+      put("%", 1);
+      ++i;
+    } else {
+      put(&c, 1);
+    }
+  }
+  out[length] = '\0';
+
+  if (width <= 0 || length >= static_cast<size_t>(width)) return length;
+  size_t target = static_cast<size_t>(width) < limit ? static_cast<size_t>(width) : limit;
+  size_t blanks = target - length;
+  if (!marked) {
+    if (justification == kJustifyCenter) {
+      blanks /= 2;
+    } else if (justification != kJustifyRight) {
+      return length;
+    }
+  }
+  // Text after the split point moves right by the blanks; text before it
+  // stays at the left edge.
+  std::memmove(out + split + blanks, out + split, length - split + 1);
+  std::memset(out + split, ' ', blanks);
+  return length + blanks;
+}
+
+void renderTemplate(TemplateKind which) {
+  const bool header = which == TemplateKind::Header;
+  const CompiledTemplate& table = header ? compiledHeader : compiledTitle;
+  if (!header) scratchBuffer[0] = '\0';
+
+  // Take the first line of the template's list, then give the caller's
+  // current list back at once: the entries stay where they are.
+  if (!listPush()) return;
+  FileEntry* entry =
+      listRestoreSlot(header ? kHeaderLinesSlot : kTitleLinesSlot) ? listFirst() : nullptr;
+  listPop();
+
+  std::memset(fieldTexts, 0, sizeof fieldTexts);
+  const char* fields[kTemplateFields];
+  for (int f = 0; f < kTemplateFields; ++f) fields[f] = fieldTexts[f];
+  const int width = lineWidth();
+
+  for (int index = 0; entry != nullptr && index < kTemplateLines; entry = entry->next, ++index) {
+    int count = table.fieldCount[index];
+    if (count < 0) count = 0;
+    if (count > kTemplateFields) count = kTemplateFields;
+    for (int f = 0; f < count; ++f) {
+      makeFieldText(table.fieldKind[index][f], fieldTexts[f], kFieldTextSize);
+    }
+    const size_t length =
+        expandTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields,
+                           count, width, workArea, sizeof workArea);
+    if (header) {
+      writeHeaderLine(workArea, length);
+    } else {
+      const size_t kept = length < kTitleTextMax ? length : kTitleTextMax;
+      std::memcpy(scratchBuffer, workArea, kept);
+      scratchBuffer[kept] = '\0';
+    }
+  }
+}

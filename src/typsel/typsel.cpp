@@ -1,0 +1,201 @@
+// TYPSEL's run: open FOLIAN.EXE, find the record, take the new values from
+// the command line or the console, and write them back keeping the file's
+// date and time.
+
+#include "typsel/typsel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dos/dos.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kTypselVersion[] = "1.4";
+constexpr char kFolianExe[] = "FOLIAN.EXE";
+constexpr char kMinimumFolian[] = "3.00";
+constexpr size_t kInputLineSize = 256;  // 255 characters and the NUL
+
+constexpr const char* kPrompts[kAltFieldCount] = {"new symbol set ", "new pitch      ",
+                                                  "new point      ", "new style      ",
+                                                  "new weight     ", "new face       "};
+
+struct Run {
+  int16_t handle = -1;
+  int32_t recordOffset = 0;
+  AltSlots slots;
+  char symbolSetName[kNormalisedSize] = {};
+  bool batch = false;
+  bool changed = false;  // set once any value is replaced, never cleared
+  char** arguments = nullptr;
+};
+
+void bell() { std::fputs("\x07", stdout); }
+
+// The endings that leave FOLIAN.EXE untouched. Nothing was written, so the
+// result of the close does not matter.
+int endUnchanged(Run& run, int status) {
+  std::printf("\nNo changes made to %s\n", kFolianExe);
+  dosClose(run.handle);
+  return status;
+}
+
+// A failed file operation: say which, never report success. Before the
+// writing starts the file is known to be unchanged, and that is said too.
+int endFileError(Run& run, bool unchanged, const char* before, const char* after = "") {
+  std::printf("\n%s%s%s\n", before, kFolianExe, after);
+  bell();
+  if (unchanged) return endUnchanged(run, kTypselFileError);
+  dosClose(run.handle);
+  return kTypselFileError;
+}
+
+int endOfInput(Run& run) {
+  std::printf("\nEnd of input\n");
+  bell();
+  return endUnchanged(run, kTypselEndOfInput);
+}
+
+void showValues(const Run& run) {
+  std::printf("\nsymbol set     %s (%s)\n", run.slots.text[0], run.symbolSetName);
+  std::printf("pitch          %s\n", run.slots.text[1]);
+  std::printf("point          %s\n", run.slots.text[2]);
+  std::printf("style          %s\n", run.slots.text[3]);
+  std::printf("stroke weight  %s\n", run.slots.text[4]);
+  std::printf("typeface       %s\n\n", run.slots.text[5]);
+}
+
+// Replaces the field's text when the normalised one differs. Only the new
+// text and its NUL are copied; the slot's later bytes stay as they were.
+void takeValue(Run& run, int field, const char* normalised) {
+  char* current = run.slots.text[field];
+  if (std::strcmp(current, normalised) == 0) return;
+  std::memcpy(current, normalised, std::strlen(normalised) + 1);
+  run.changed = true;
+}
+
+enum class PassResult { Done, Rejected, EndOfInput };
+
+// One editing pass over the six fields.
+PassResult editFields(Run& run) {
+  char line[kInputLineSize];
+  for (int field = 0; field < kAltFieldCount; ++field) {
+    for (;;) {
+      std::string argument;
+      char* input = line;
+      if (run.batch) {
+        argument = run.arguments[field];
+        input = argument.data();
+      } else {
+        std::fputs(kPrompts[field], stdout);
+        if (dosReadLine(line, sizeof line) < 0) return PassResult::EndOfInput;
+      }
+      if (input[0] == '\0') break;  // empty input keeps the field
+      char normalised[kNormalisedSize];
+      if (normaliseField(static_cast<AltField>(field), input, normalised)) {
+        takeValue(run, field, normalised);
+        break;
+      }
+      bell();
+      if (run.batch) return PassResult::Rejected;
+    }
+  }
+  return PassResult::Done;
+}
+
+enum class Answer { Yes, No, EndOfInput };
+
+Answer confirm() {
+  char line[kInputLineSize];
+  for (;;) {
+    std::fputs("\nAll OK ? [Y/N] ", stdout);
+    if (dosReadLine(line, sizeof line) < 0) return Answer::EndOfInput;
+    if (line[0] == 'Y' || line[0] == 'y') return Answer::Yes;
+    if (line[0] == 'N' || line[0] == 'n') return Answer::No;
+  }
+}
+
+// Writes the slots and puts the file's date and time back before closing.
+int writeRecord(Run& run) {
+  uint16_t date = 0;
+  uint16_t time = 0;
+  if (dosGetFileTime(run.handle, &date, &time) != 0) {
+    return endFileError(run, true, "Cannot read the date and time of ");
+  }
+  if (!writeAltSlots(run.handle, run.recordOffset, run.slots)) {
+    return endFileError(run, false, "Error writing ");
+  }
+  // Setting the time flushes the writes still buffered, so its failure may
+  // be either.
+  if (dosSetFileTime(run.handle, date, time) != 0) {
+    return endFileError(run, false, "Error writing ", " or setting its date and time");
+  }
+  int16_t closed = dosClose(run.handle);
+  run.handle = -1;
+  if (closed != 0) {
+    std::printf("\nError closing %s\n", kFolianExe);  // the last writes may be lost
+    bell();
+    return kTypselFileError;
+  }
+  std::printf("\nChanges completed to %s\n", kFolianExe);
+  return kTypselDone;
+}
+
+}  // namespace
+
+int runTypsel(int argc, char** argv) {
+  std::printf("\nTYPSEL - FOLIAN Alternate Font Configuration Utility - v%s\n", kTypselVersion);
+
+  Run run;
+  run.handle = dosOpen(kFolianExe, kDosReadWrite);
+  if (run.handle < 0) {
+    std::printf("Cannot open %s with read/write access.\n", kFolianExe);
+    bell();
+    return kTypselCannotOpen;
+  }
+
+  switch (findAltRecord(run.handle, &run.recordOffset)) {
+    case RecordSearch::Found:
+      break;
+    case RecordSearch::NotFound:
+      std::printf("This version of TYPSEL can only be used with FOLIAN v%s or greater.\n",
+                  kMinimumFolian);
+      bell();
+      dosClose(run.handle);
+      return kTypselNoRecord;
+    case RecordSearch::ReadError:
+      return endFileError(run, true, "Error reading ");
+  }
+  if (!readAltSlots(run.handle, run.recordOffset, &run.slots)) {
+    return endFileError(run, true, "Error reading ");
+  }
+
+  run.batch = argc == 7;
+  run.arguments = argv + 1;
+  for (;;) {
+    symbolSetName(run.slots.text[0], run.symbolSetName);
+    if (!run.batch) showValues(run);
+    switch (editFields(run)) {
+      case PassResult::Done:
+        break;
+      case PassResult::Rejected:
+        return endUnchanged(run, kTypselRejected);
+      case PassResult::EndOfInput:
+        return endOfInput(run);
+    }
+    if (!run.changed) return endUnchanged(run, kTypselDone);
+    symbolSetName(run.slots.text[0], run.symbolSetName);
+    showValues(run);
+    if (run.batch) return writeRecord(run);
+    switch (confirm()) {
+      case Answer::Yes:
+        return writeRecord(run);
+      case Answer::No:
+        continue;
+      case Answer::EndOfInput:
+        return endOfInput(run);
+    }
+  }
+}

@@ -1,0 +1,98 @@
+// Running another program: found ignoring case in the working directory or
+// along PATH, run without a shell with exactly one argument, waited for.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dos_fixture.h"
+
+namespace {
+
+class ExecTest : public DosTest {
+ protected:
+  void SetUp() override {
+    DosTest::SetUp();
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    // A stand-in program that records its arguments, one per line, and
+    // ends with the status given in its directory's "status" file.
+    makeProgram("bin/Capture.exe",
+                "#!/bin/sh\n"
+                "printf '%s\\n' \"$#\" > \"$(dirname \"$0\")/args\"\n"
+                "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$(dirname \"$0\")/args\"; done\n"
+                "exit $(cat \"$(dirname \"$0\")/status\" 2>/dev/null || echo 0)\n");
+    setenv("PATH", (scratch_.at("empty") + "::" + scratch_.at("bin") + ":/usr/bin:/bin").c_str(),
+           1);
+  }
+  void TearDown() override {
+    setenv("PATH", savedPath_.c_str(), 1);
+    DosTest::TearDown();
+  }
+  void makeProgram(const std::string& name, const std::string& text) {
+    scratch_.write(name, text);
+    chmod(scratch_.at(name).c_str(), 0755);
+  }
+  std::string savedPath_;
+};
+
+TEST_F(ExecTest, RunsWithOneArgumentAndNoShell) {
+  EXPECT_EQ(dosExec("CAPTURE.EXE", "a b; touch X $(touch Y) `touch Z`"), 0);
+  EXPECT_EQ(scratch_.read("bin/args"), "1\n[a b; touch X $(touch Y) `touch Z`]\n");
+  for (const char* made : {"X", "Y", "Z", "bin/X"}) EXPECT_FALSE(scratch_.exists(made)) << made;
+
+  EXPECT_EQ(dosExec("capture.exe", " "), 0);
+  EXPECT_EQ(scratch_.read("bin/args"), "1\n[ ]\n");
+  EXPECT_EQ(dosExec("CAPTURE.EXE", ""), 0);
+  EXPECT_EQ(scratch_.read("bin/args"), "1\n[]\n");
+  EXPECT_EQ(dosExec("CAPTURE.EXE", "/J Q1"), 0);
+  EXPECT_EQ(scratch_.read("bin/args"), "1\n[/J Q1]\n");
+}
+
+TEST_F(ExecTest, ResultIsTheExitStatus) {
+  scratch_.write("bin/status", "3");
+  EXPECT_EQ(dosExec("CAPTURE.EXE", "x"), 3);
+  makeProgram("bin/killed", "#!/bin/sh\nkill -TERM $$\n");
+  EXPECT_NE(dosExec("KILLED", "x"), 0);
+  EXPECT_EQ(dosExec("NOSUCH.EXE", "x"), -1);
+  EXPECT_EQ(dosExec("", "x"), -1);
+  scratch_.write("bin/plain.exe", "not runnable");
+  EXPECT_EQ(dosExec("PLAIN.EXE", "x"), -1);
+  makeProgram("bin/noshebang.exe", "exit 0\n");
+  EXPECT_EQ(dosExec("NOSHEBANG.EXE", "x"), -1);
+}
+
+TEST_F(ExecTest, WorkingDirectoryComesBeforePathAndDirectoriesAreTaken) {
+  makeProgram("capture.EXE", "#!/bin/sh\nexit 5\n");
+  EXPECT_EQ(dosExec("CAPTURE.EXE", "x"), 5);
+  EXPECT_EQ(dosExec(dosAt("BIN\\CAPTURE.EXE").c_str(), "x"), 0);
+  EXPECT_EQ(dosExec("bin/capture.exe", "x"), 0);
+  EXPECT_EQ(dosExec("D:\\BIN\\CAPTURE.EXE", "x"), -1);
+}
+
+TEST_F(ExecTest, OutputIsFlushedBeforeTheProgramRuns) {
+  makeProgram("bin/show", "#!/bin/sh\nprintf after\ncat SPOOL.TXT\n");
+  int16_t spool = dosCreate("SPOOL.TXT", 0);
+  ASSERT_GE(spool, 1);
+  ASSERT_EQ(dosWrite(spool, "|gathered", 9), 9);
+
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int console = open(scratch_.at("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(console, 0);
+  dup2(console, STDOUT_FILENO);
+  close(console);
+  std::printf("before|");  // still in stdio's buffer when the program starts
+  int result = dosExec("SHOW", "");
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(scratch_.read("console"), "before|after|gathered");
+  EXPECT_EQ(dosClose(spool), 0);
+}
+
+}  // namespace

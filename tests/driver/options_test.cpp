@@ -1,0 +1,306 @@
+// The option reader: every accepted value of the option table, the range
+// syntax, the environment text and the order in which options apply. The
+// refusals end the program and are covered end to end.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "driver/driver.h"
+#include "files/files.h"
+#include "output/output.h"
+#include "settings/settings.h"
+#include "support/run.h"
+#include "titles/titles.h"
+
+namespace {
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    resetFileLists();
+    resetTemplates();
+    resetOutput();
+    recomputeFontGeometry();
+    setStartupDefaults();
+    environmentOptionsPresent = false;
+    environmentOptions[0] = '\0';
+  }
+  void TearDown() override {
+    if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
+    environmentOptionsPresent = false;
+  }
+
+  // Runs the reader over "FOLIAN.EXE" and `args`; returns its result.
+  static int read(std::vector<std::string> args) {
+    args.insert(args.begin(), "FOLIAN.EXE");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return readOptions(static_cast<int>(args.size()), argv.data());
+  }
+};
+
+struct Case {
+  std::vector<std::string> args;
+  std::function<long()> field;
+  long expected;
+};
+
+void runCases(const std::vector<Case>& cases, const std::function<void()>& reset) {
+  for (const Case& c : cases) {
+    reset();
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "FOLIAN.EXE");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    readOptions(static_cast<int>(argv.size()), argv.data());
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(c.field(), c.expected) << shown;
+  }
+}
+
+TEST_F(OptionsTest, EveryNumericOptionSetsItsField) {
+  PrintSettings& s = settings;
+  auto f = [](auto& field) { return [&field] { return static_cast<long>(field); }; };
+  std::vector<Case> cases = {
+      {{"/c3"}, f(s.columnsPerPage), 3},
+      {{"/C5"}, f(s.columnsPerPage), 5},
+      {{"/C1", "/C4"}, f(s.columnsPerPage), 4},
+      {{"/C3/E4"}, f(s.columnsPerPage), 3},  // one argument is one option
+      {{"/C3/E4"}, f(s.expandTabsOn), 0},
+      {{"/BL"}, f(s.binderMode), 1},
+      {{"/Bv"}, f(s.binderMode), 1},
+      {{"/BS"}, f(s.binderMode), 2},
+      {{"/Bh"}, f(s.binderMode), 2},
+      {{"/B0"}, f(s.binderMode), 1},
+      {{"/B1"}, f(s.binderMode), 2},
+      {{"/B"}, f(s.binderMode), 1},
+      {{"/B"}, f(s.bindingDefaulted), 1},
+      {{"/BS"}, f(s.bindingDefaulted), 0},
+      {{"/B", "/BS"}, f(s.bindingDefaulted), 0},
+      {{"/BN"}, f(s.binderMode), 1},
+      {{"/Bn"}, f(s.noHolePunchMarkers), 1},
+      {{"/BN"}, f(s.bindingDefaulted), 1},
+      {{"/BS"}, f(s.noHolePunchMarkers), 0},
+      {{"/D"}, f(s.duplexMode), 1},
+      {{"/D"}, f(s.duplexDefaulted), 1},
+      {{"/DL"}, f(s.duplexMode), 1},
+      {{"/Ds"}, f(s.duplexMode), 2},
+      {{"/D1"}, f(s.duplexMode), 2},
+      {{"/DS"}, f(s.duplexDefaulted), 0},
+      {{"/DM"}, f(s.duplexMode), 1},
+      {{"/DM"}, f(s.manualDuplex), 1},
+      {{"/DS", "/DM"}, f(s.duplexMode), 2},  // an earlier short edge stays
+      {{"/E4"}, f(s.tabWidth), 4},
+      {{"/E4"}, f(s.expandTabsOn), 1},
+      {{"/S10"}, f(s.tabWidth), 10},
+      {{"/S3"}, f(s.tabStopsOn), 1},
+      {{"/F"}, f(s.noFrameLines), 1},
+      {{"/F0"}, f(s.noFrameLines), 1},
+      {{"/F1"}, f(s.squeezeBlankLines), 1},
+      {{"/F2"}, f(s.formFeedAsLineEnd), 1},
+      {{"/F3"}, f(s.compressText), 1},
+      {{"/Fp"}, f(s.pageFormat), 1},
+      {{"/FP", "/FC"}, f(s.pageFormat), 0},
+      {{"/I7"}, f(s.leftIndent), 7},
+      {{"/IL12"}, f(s.leftIndent), 12},
+      {{"/Ir3"}, f(s.rightIndent), 3},
+      {{"/IT3"}, f(s.topIndent), 3},
+      {{"/IB4"}, f(s.bottomIndent), 4},
+      {{"/IL5", "/IT"}, f(s.leftIndent), 0},  // one character: the left indent
+      {{"/K"}, f(s.keepFilesTogether), 1},
+      {{"/L50"}, f(s.linesPerColumn), 50},
+      {{"/L10"}, f(s.linesPerColumnGiven), 1},
+      {{"/L68"}, f(s.linesPerColumn), 68},
+      {{"/N"}, f(s.lineNumbersOn), 1},
+      {{"/N"}, f(s.lineNumberRestart), 0},
+      {{"/N0"}, f(s.lineNumberRestart), 1},
+      {{"/Nx"}, f(s.lineNumberRestart), 1},
+      {{"/N0"}, f(s.lineNumberEvery), 1},
+      {{"/N100"}, f(s.lineNumberEvery), 100},
+      {{"/N-1"}, f(s.lineNumbersOn), 1},
+      {{"/O"}, f(s.dryRun), 1},
+      {{"/OLIST.TXT", "/O"}, f(s.dryRun), 1},
+      {{"/O2"}, f(s.outputKind), -1},
+      {{"/Ofile.prn"}, f(s.outputKind), 1},
+      {{"/P"}, f(s.paperSource), 1},
+      {{"/P-1"}, f(s.paperSource), 1},
+      {{"/P2"}, f(s.paperSource), 2},
+      {{"/P4"}, f(s.paperSource), 4},
+      {{"/T"}, f(s.titleOn), 0},
+      {{"/T", "/TX"}, f(s.titleOn), 1},
+      {{"/U1"}, f(s.escapeSubstitute), 1},
+      {{"/U255"}, f(s.escapeSubstitute), 255},
+      {{"/W"}, f(s.truncateLongLines), 1},
+      {{"/W0"}, f(s.truncateLongLines), 1},
+      {{"/Wx"}, f(s.truncateLongLines), 1},
+      {{"/W-1"}, f(s.truncateLongLines), 1},
+      {{"/W40"}, f(s.wrapIndent), 40},
+      {{"/W40"}, f(s.truncateLongLines), 0},
+      {{"/X3"}, f(s.copies), 3},
+      {{"/Z"}, f(s.alphabetizeMode), 1},
+      {{"/Za"}, f(s.alphabetizeMode), 1},
+      {{"/Z1"}, f(s.alphabetizeMode), 1},
+      {{"/Z2"}, f(s.alphabetizeMode), 2},
+      {{"/ZF"}, f(s.alphabetizeMode), 2},
+      {{"/J"}, f(s.networkJobOn), 1},
+  };
+  runCases(cases, [this] { SetUp(); });
+}
+
+TEST_F(OptionsTest, RangeSyntax) {
+  struct RangeCase {
+    std::vector<std::string> args;
+    int kind;
+    uint16_t first, last;
+    uint8_t on;
+  } cases[] = {
+      {{"/RP3-7"}, kRangePages, 3, 7, 1},
+      {{"/R5"}, kRangePages, 5, 5, 1},
+      {{"/Rp5"}, kRangePages, 5, 5, 1},
+      {{"/RL100-"}, kRangeLines, 100, kRangeToEnd, 1},
+      {{"/RC-40"}, kRangeColumns, 1, 40, 1},
+      {{"/Rc10-80"}, kRangeColumns, 10, 80, 1},
+      {{"/RP3-7xyz"}, kRangePages, 3, 7, 1},  // text after the digits is ignored
+      {{"/RP-"}, kRangePages, 0, 0, 0},
+      {{"/RP1-"}, kRangePages, 0, 0, 0},
+      {{"/RP3-7", "/RP1-"}, kRangePages, 0, 0, 0},
+      {{"/RP2-3", "/RP5-6"}, kRangePages, 5, 6, 1},
+      {{"/RL4-4"}, kRangeLines, 4, 4, 1},
+  };
+  for (const RangeCase& c : cases) {
+    SetUp();
+    read(c.args);
+    EXPECT_EQ(settings.rangeFirst[c.kind], c.first) << c.args.back();
+    EXPECT_EQ(settings.rangeLast[c.kind], c.last) << c.args.back();
+    EXPECT_EQ(settings.rangeOn[c.kind] != 0, c.on != 0) << c.args.back();
+  }
+}
+
+TEST_F(OptionsTest, TextOptionsKeepTheirValues) {
+  read({"/TPage $PN", "/Jqueue=LASER", "/OLpt3"});
+  EXPECT_STREQ(settings.titleTemplate, "Page $PN");
+  EXPECT_STREQ(settings.networkJobArgs, "/J queue=LASER");
+  EXPECT_STREQ(settings.outputName, "LPT3");
+  EXPECT_EQ(settings.outputKind, -1);
+
+  SetUp();
+  read({"/J"});
+  EXPECT_STREQ(settings.networkJobArgs, " ");
+  read({"/Jabc", "/J"});
+  EXPECT_STREQ(settings.networkJobArgs, " J abc");
+
+  // A value longer than the field is cut at 300 characters, and an
+  // argument longer than the scratch area is cut without overrunning it.
+  SetUp();
+  std::string longTitle = "/T" + std::string(5000, 'x');
+  read({longTitle, "/X2"});
+  EXPECT_EQ(std::strlen(settings.titleTemplate), kTemplateTextSize);
+  EXPECT_EQ(settings.copies, 2);
+}
+
+TEST_F(OptionsTest, FileSpecificationsStartAtFirstNonOption) {
+  EXPECT_EQ(read({"/C3", "FILE.TXT", "/X2"}), 2);
+  EXPECT_EQ(settings.copies, 1);  // /X2 after a file is a file specification
+  SetUp();
+  EXPECT_EQ(read({"/C3", "/X2"}), 3);
+  SetUp();
+  EXPECT_EQ(read({"FILE.TXT"}), 1);
+}
+
+TEST_F(OptionsTest, AltFontReloadsTheGeometryAndKeepsLinesThatFit) {
+  read({"/L50", "/A"});
+  EXPECT_EQ(settings.altFontOn, 1);
+  EXPECT_DOUBLE_EQ(settings.fontPitch, 16.66);
+  EXPECT_STREQ(settings.fontSymbolSet, "10U");
+  EXPECT_EQ(settings.linesPerColumn, 50);
+  PrintSettings once = settings;
+  SetUp();
+  read({"/A", "/A"});
+  EXPECT_DOUBLE_EQ(settings.vmi, once.vmi);
+  EXPECT_EQ(settings.maxLinesPerColumn, once.maxLinesPerColumn);
+}
+
+TEST_F(OptionsTest, HeaderOptionsReplaceEachOther) {
+  ScratchDir dir;
+  dir.write("ONE.HDR", "one\n");
+  dir.write("TWO.HDR", "two\n");
+  const std::string one = "/H@" + dir.at("ONE.HDR");
+  const std::string two = "/H@" + dir.at("TWO.HDR");
+
+  read({"/HText $FN"});
+  EXPECT_STREQ(settings.headerText, "Text $FN");
+  EXPECT_EQ(settings.headerLineCount, 1);
+
+  read({one});
+  const int16_t first = settings.headerFileHandle;
+  ASSERT_GT(first, 0);
+  EXPECT_STREQ(settings.headerText, "");  // the file replaces the text
+  read({two});
+  const int16_t second = settings.headerFileHandle;
+  ASSERT_GT(second, 0);
+  read({"/H"});
+  // /H alone drops the header: both files are closed, nothing is left.
+  EXPECT_EQ(settings.headerFileHandle, 0);
+  EXPECT_EQ(settings.headerLineCount, 0);
+  EXPECT_EQ(dosClose(first), -1);
+  EXPECT_EQ(dosClose(second), -1);
+
+  read({one, "/HLater"});
+  EXPECT_EQ(settings.headerFileHandle, 0);
+  EXPECT_STREQ(settings.headerText, "Later");
+}
+
+TEST(EnvironmentOptionTest, SplitsTheTextIntoTokens) {
+  struct EnvCase {
+    const char* text;
+    std::vector<std::string> tokens;
+    int end;  // result after the tokens: -1 used up, -2 not an option
+  } cases[] = {
+      {"/T'Page of $FN' /X2", {"/TPage of $FN", "/X2"}, -1},
+      {"  /C3/E4\t/x2\r\n", {"/C3/E4", "/x2"}, -1},
+      {"/T\"it's here\"", {"/Tit's here"}, -1},  // an apostrophe inside double quotes
+      {"/Ta'b /K", {"/Ta'b", "/K"}, -1},         // a quote that opens nothing is a character
+      {"/T'open to the end", {"/Topen to the end"}, -1},
+      {"/T'' /K", {"/T", "/K"}, -1},
+      {"/K", {"/K"}, -1},
+      {"/T'a'/X2", {"/Ta", "/X2"}, -1},
+      {"/X2 FILE.TXT", {"/X2"}, -2},
+      {"/1", {}, -2},
+      {"/", {}, -2},
+      {"X", {}, -2},
+      {"", {}, -1},
+      {"   ", {}, -1},
+  };
+  for (const EnvCase& c : cases) {
+    const char* cursor = c.text;
+    char token[128];
+    for (const std::string& expected : c.tokens) {
+      ASSERT_EQ(nextEnvOption(&cursor, token), 0) << c.text;
+      EXPECT_EQ(std::string(token), expected) << c.text;
+    }
+    EXPECT_EQ(nextEnvOption(&cursor, token), c.end) << c.text;
+    EXPECT_EQ(cursor, nullptr) << c.text;
+    if (c.end == -1) {
+      EXPECT_STREQ(token, "") << c.text;
+    }
+  }
+}
+
+TEST_F(OptionsTest, EnvironmentOptionsComeFirstAndTheCommandLineOverrides) {
+  std::strcpy(environmentOptions, "/T'Page of $FN' /X2 /c4");
+  environmentOptionsPresent = true;
+  EXPECT_EQ(read({"/X3", "A.TXT"}), 2);
+  EXPECT_STREQ(settings.titleTemplate, "Page of $FN");
+  EXPECT_EQ(settings.copies, 3);
+  EXPECT_EQ(settings.columnsPerPage, 4);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Normalising file specifications against a known working directory.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "files/files.h"
+#include "support/run.h"
+
+namespace {
+
+// The DOS spelling of a host directory: C:, backslashes, upper case.
+std::string dosPathOf(const std::filesystem::path& host) {
+  std::string result = "C:";
+  for (char c : host.string()) {
+    if (c == '/') c = '\\';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    result += c;
+  }
+  return result;
+}
+
+// Runs each test in <scratch>/work/src and restores the working directory.
+class NormalizePathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code error;
+    saved_ = std::filesystem::current_path(error);
+    ASSERT_FALSE(error);
+    scratch_ = std::filesystem::canonical(dir_.path(), error);
+    ASSERT_FALSE(error);
+    std::filesystem::create_directories(scratch_ / "work" / "src", error);
+    ASSERT_FALSE(error);
+    enter(scratch_ / "work" / "src");
+    base_ = dosPathOf(scratch_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::current_path(saved_, error);
+  }
+  static void enter(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::current_path(path, error);
+    ASSERT_FALSE(error) << path;
+  }
+  static std::string normalized(const char* spec) {
+    std::string result = "unchanged";
+    int16_t status = normalizePath(spec, &result);
+    return status == 0 ? result : "error " + std::to_string(status);
+  }
+
+  ScratchDir dir_;
+  std::filesystem::path saved_;
+  std::filesystem::path scratch_;
+  std::string base_;  // the scratch directory as a DOS path
+};
+
+TEST_F(NormalizePathTest, RelativeSpecificationsResolveDots) {
+  struct Case {
+    const char* spec;
+    std::string path;
+  } cases[] = {
+      {"..\\DOC\\*.TXT", base_ + "\\WORK\\DOC\\*.TXT"},
+      {".\\*.C", base_ + "\\WORK\\SRC\\*.C"},
+      {"...\\X", base_ + "\\X"},
+      {"*.txt", base_ + "\\WORK\\SRC\\*.TXT"},
+      {"sub/deeper\\file.txt", base_ + "\\WORK\\SRC\\SUB\\DEEPER\\FILE.TXT"},
+      {"c:notes", base_ + "\\WORK\\SRC\\NOTES"},
+      {"C:..\\NOTES", base_ + "\\WORK\\NOTES"},
+      {"a\\.\\b\\..\\c", base_ + "\\WORK\\SRC\\A\\C"},
+      {".hidden", base_ + "\\WORK\\SRC\\.HIDDEN"},  // not a dot run
+      {"x..y", base_ + "\\WORK\\SRC\\X..Y"},
+      // A dot run at the end leaves the directory with its backslash.
+      {"sub\\..", base_ + "\\WORK\\SRC\\"},
+      {".", base_ + "\\WORK\\SRC\\"},
+      {"", base_ + "\\WORK\\SRC\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalized(c.spec), c.path) << c.spec;
+}
+
+TEST_F(NormalizePathTest, PathsFromTheRootAreCopiedAsWritten) {
+  struct Case {
+    const char* spec;
+    const char* path;
+  } cases[] = {
+      {"\\TMP\\..\\X", "C:\\TMP\\..\\X"},
+      {"/tmp/./x.txt", "C:\\TMP\\.\\X.TXT"},
+      {"c:\\a/b\\c.txt", "C:\\A\\B\\C.TXT"},
+      {"C:/X", "C:\\X"},
+      {"\\", "C:\\"},
+      // A drive is not checked for a path from the root.
+      {"d:\\notes", "D:\\NOTES"},
+      {"a:/x", "A:\\X"},
+      // A ":" first stands for the current drive; the rest is taken from
+      // the root as it is.
+      {":X", "C:\\X"},
+      {":\\X", "C:\\\\X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalized(c.spec), c.path) << c.spec;
+}
+
+TEST_F(NormalizePathTest, ClimbingStopsAtTheRoot) {
+  enter("/tmp");
+  EXPECT_EQ(normalized("..\\..\\X.TXT"), "C:\\X.TXT");
+  enter(scratch_ / "work");
+  EXPECT_EQ(normalized("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\X.TXT"), "C:\\X.TXT");
+  EXPECT_EQ(normalized(".........\\X.TXT"), "C:\\X.TXT");
+  enter("/");
+  EXPECT_EQ(normalized("X.TXT"), "C:\\X.TXT");
+  EXPECT_EQ(normalized("..\\X.TXT"), "C:\\X.TXT");
+}
+
+TEST_F(NormalizePathTest, RefusedSpecifications) {
+  struct Case {
+    const char* spec;
+    const char* result;
+  } cases[] = {
+      // No current directory on another drive (nor below "A").
+      {"D:NOTES", "error 15"},
+      {"a:x.txt", "error 15"},
+      {"@:X", "error 15"},
+      {"1:X", "error 15"},
+      // A ":" after the second character.
+      {"AB:X", "error 3"},
+      {"X.TXT:", "error 3"},
+      {"\\dir\\c:x", "error 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalized(c.spec), c.result) << c.spec;
+  std::string result = "unchanged";
+  EXPECT_NE(normalizePath("AB:X", &result), 0);
+  EXPECT_EQ(result, "unchanged");
+}
+
+// A deep working directory and a long relative part give the whole path,
+// however far it goes beyond 101 characters.
+TEST_F(NormalizePathTest, LongPathsAreKeptWhole) {
+  std::string deep = std::string(60, 'd');
+  std::error_code error;
+  std::filesystem::create_directories(scratch_ / deep / deep, error);
+  ASSERT_FALSE(error);
+  enter(scratch_ / deep / deep);
+  std::string spec = std::string(96, 'n') + ".txt";
+  std::string upperDeep(60, 'D');
+  EXPECT_EQ(normalized(spec.c_str()),
+            base_ + "\\" + upperDeep + "\\" + upperDeep + "\\" + std::string(96, 'N') + ".TXT");
+}
+
+// Random specifications built from the characters that steer the rules:
+// none may fail other than by a ":" or a drive, every result is an
+// upper-case path with drive and backslashes, and a relative part never
+// leaves "." or ".." components behind.
+TEST_F(NormalizePathTest, RandomSpecificationsGiveWellFormedPaths) {
+  const char pieces[] = {'.', '.', '.', '\\', '/', ':', 'a', 'Z', '_', '\xE9'};
+  std::mt19937 random(99);
+  for (int round = 0; round < 5000; ++round) {
+    std::string spec;
+    const int length = static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) spec += pieces[random() % sizeof pieces];
+    std::string path;
+    int16_t status = normalizePath(spec.c_str(), &path);
+    size_t colon = spec.find(':');
+    if (colon != std::string::npos && colon > 1) {
+      EXPECT_EQ(status, 3) << spec;
+      continue;
+    }
+    const bool otherDrive = colon == 1 && spec[0] != 'c' && spec[0] != 'C';
+    const bool fromRoot =
+        colon == 0 || spec[colon == 1 ? 2 : 0] == '\\' || spec[colon == 1 ? 2 : 0] == '/';
+    if (otherDrive && !fromRoot) {
+      EXPECT_EQ(status, 15) << spec;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << spec;
+    ASSERT_GE(path.size(), 3u) << spec;
+    EXPECT_EQ(path.substr(1, 2), ":\\") << spec;
+    // The drive is the first character as written (upper-cased), any byte.
+    EXPECT_EQ(path[0], colon == 1 ? (spec[0] == 'a' ? 'A' : spec[0]) : 'C') << spec;
+    EXPECT_EQ(path.find_first_of("/abcdefghijklmnopqrstuvwxyz", 1), std::string::npos) << spec;
+    if (!fromRoot) {
+      EXPECT_EQ((path + "\\").find("\\.\\"), std::string::npos) << spec << " " << path;
+      EXPECT_EQ((path + "\\").find("\\..\\"), std::string::npos) << spec << " " << path;
+    }
+  }
+}
+
+}  // namespace

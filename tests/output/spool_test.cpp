@@ -1,0 +1,243 @@
+// Duplex spool files: the file copy, the held-column files with their names
+// and numbers, and their replay.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "dos/dos.h"
+#include "engine/engine.h"
+#include "output/output.h"
+#include "settings/settings.h"
+#include "support/run.h"
+
+namespace {
+
+void writeHostFile(const std::string& path, const std::string& content) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  EXPECT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+  std::fclose(f);
+}
+
+// Bytes a text filter would damage: NUL, Ctrl-Z, ESC, CR, LF and high bytes.
+std::string binaryBytes(size_t count) {
+  std::string bytes(count, '\0');
+  uint32_t x = 12345;
+  for (size_t i = 0; i < count; ++i) {
+    x = x * 1103515245 + 12345;
+    bytes[i] = static_cast<char>(x >> 16);
+  }
+  return bytes;
+}
+
+class SpoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    resetEngine();
+    resetOutput();
+    settings.pageRangeState = kNoRange;
+    outPath = dir.at("OUT.PCL");
+    settings.outputHandle = dosCreate(outPath.c_str(), 0);
+    ASSERT_GT(settings.outputHandle, 0);
+    realHandle = settings.outputHandle;
+  }
+  void TearDown() override {
+    spoolClose();
+    if (settings.outputHandle > 0) dosClose(settings.outputHandle);
+    settings.outputHandle = -1;
+  }
+
+  // Closes the real output and returns what reached it.
+  std::string output() {
+    EXPECT_EQ(settings.outputHandle, realHandle);
+    EXPECT_TRUE(closeOutput());
+    return readFile(outPath);
+  }
+
+  // The host directory of the spool files, empty when the run has none.
+  static std::string spoolHostDir() {
+    std::string host;
+    if (dosPrivateDir().empty() || !dosHostPath(dosPrivateDir().c_str(), &host)) return "";
+    return host;
+  }
+
+  void write(const std::string& text) { writeOutput(text.data(), text.size()); }
+
+  ScratchDir dir;
+  std::string outPath;
+  int16_t realHandle = -1;
+};
+
+// copyFileToOutput -------------------------------------------------------------
+
+TEST_F(SpoolTest, CopyFileToOutputCopiesEveryByteAcrossBufferBoundaries) {
+  // Empty, one byte, around one and two full copy buffers, and more.
+  const size_t sizes[] = {0, 1, 30719, 30720, 30721, 61440, 100000};
+  for (size_t size : sizes) {
+    resetOutput();
+    std::string content = binaryBytes(size);
+    dir.write("IN.BIN", content);
+    if (settings.outputHandle < 0)
+      settings.outputHandle = realHandle = dosCreate(outPath.c_str(), 0);
+    ASSERT_GT(realHandle, 0);
+    EXPECT_EQ(copyFileToOutput(dir.at("IN.BIN").c_str()), 0) << size;
+    EXPECT_TRUE(output() == content) << "size " << size;
+  }
+}
+
+TEST_F(SpoolTest, CopyFileToOutputOfMissingFileFailsAndWritesNothing) {
+  EXPECT_EQ(copyFileToOutput(dir.at("NONE.BIN").c_str()), -1);
+  EXPECT_FALSE(outputFailed());  // the output itself is sound
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(SpoolTest, CopyFileToOutputOnFullDiskIsAFailure) {
+  // A full disk must never pass for a complete copy. The layer buffers
+  // writes, so a small copy may only fail when the output is closed; a
+  // copy larger than any buffer fails at once.
+  dosClose(settings.outputHandle);
+  settings.outputHandle = dosOpen("/dev/full", kDosWrite);
+  if (settings.outputHandle <= 0) GTEST_SKIP() << "no /dev/full on this host";
+
+  dir.write("BIG.BIN", binaryBytes(100000));
+  EXPECT_EQ(copyFileToOutput(dir.at("BIG.BIN").c_str()), -1);
+  EXPECT_TRUE(outputFailed());
+
+  resetOutput();
+  dir.write("SMALL.BIN", "x");
+  int16_t small = copyFileToOutput(dir.at("SMALL.BIN").c_str());
+  bool closed = closeOutput();
+  EXPECT_TRUE(small == -1 || !closed) << "a failed write went unnoticed";
+  EXPECT_FALSE(closed);
+}
+
+// Holding columns --------------------------------------------------------------
+
+TEST_F(SpoolTest, HeldColumnsAreNumberedFromTheRightInThePrivateDirectory) {
+  std::string host = spoolHostDir();
+  if (host.empty()) GTEST_SKIP() << "this build has no private directory for spool files";
+  settings.columnsPerPage = 3;
+  engine.spoolWriting = 1;
+
+  // Two held columns, each with title, header lines and text.
+  for (const char* page : {"2", "4"}) {
+    for (char kind : {'T', 'H', 'X'}) {
+      EXPECT_EQ(spoolSwitch(kind, kind != 'T'), 0);
+      EXPECT_EQ(spool.savedOutputHandle, realHandle);
+      EXPECT_NE(settings.outputHandle, realHandle);
+      write(std::string(1, kind) + page);
+    }
+    // The next column start closes the text file and gives the output back.
+    spoolClose();
+    EXPECT_EQ(settings.outputHandle, realHandle);
+    EXPECT_EQ(spool.savedOutputHandle, 0);
+  }
+  EXPECT_EQ(spool.spoolFileCount, 2);
+
+  struct Expected {
+    const char* name;
+    const char* content;
+  } expected[] = {{"FLNTMP3T.FLN", "T2"}, {"FLNTMP3H.FLN", "H2"}, {"FLNTMP3X.FLN", "X2"},
+                  {"FLNTMP2T.FLN", "T4"}, {"FLNTMP2H.FLN", "H4"}, {"FLNTMP2X.FLN", "X4"}};
+  for (const Expected& e : expected) {
+    EXPECT_EQ(readFile(host + "/" + e.name), e.content) << e.name;
+    EXPECT_FALSE(std::filesystem::exists(e.name)) << e.name << " made in the working directory";
+  }
+  struct stat st;
+  ASSERT_EQ(stat(host.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(output(), "");  // nothing of a held column reached the printer
+
+  for (const Expected& e : expected) std::filesystem::remove(host + "/" + e.name);
+}
+
+TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedSendsThePartToTheOutput) {
+  // A directory in the way of the file makes the create fail; without a
+  // private directory every create fails.
+  std::string host = spoolHostDir();
+  std::string blocker = host.empty() ? "" : host + "/FLNTMP2X.FLN";
+  if (!blocker.empty()) {
+    ASSERT_TRUE(std::filesystem::create_directory(blocker));
+  }
+  settings.columnsPerPage = 2;
+  engine.spoolWriting = 1;
+
+  EXPECT_EQ(spoolSwitch('X', true), 0);
+  EXPECT_EQ(settings.outputHandle, realHandle);
+  EXPECT_EQ(spool.savedOutputHandle, 0);
+  EXPECT_EQ(spool.spoolFileCount, 1);  // counted all the same
+  write("text");
+  spoolClose();
+  EXPECT_EQ(output(), "text");
+
+  if (!blocker.empty()) std::filesystem::remove(blocker);
+}
+
+// Replaying held columns -------------------------------------------------------
+
+TEST_F(SpoolTest, ReplayCopiesTitleTwiceThenHeaderAndTextAndDeletesThem) {
+  std::string host = spoolHostDir();
+  if (host.empty()) GTEST_SKIP() << "this build has no private directory for spool files";
+  for (const char* name : {"FLNTMP2T.FLN", "FLNTMP2H.FLN", "FLNTMP2X.FLN"}) {
+    std::string content = std::string("<") + name[7] + ">";
+    writeHostFile(host + "/" + name, content);
+  }
+  settings.columnsPerPage = 3;
+  settings.columnOnSide = 2;
+  spool.spoolFileCount = 2;
+  engine.spoolReading = 1;
+
+  EXPECT_EQ(spoolSwitch('T', false), 1);
+  EXPECT_TRUE(std::filesystem::exists(host + "/FLNTMP2T.FLN"));  // kept for the shadow print
+  write("|");
+  EXPECT_EQ(spoolSwitch('T', true), 1);
+  EXPECT_EQ(spoolSwitch('H', true), 1);
+  EXPECT_EQ(spool.spoolFileCount, 2);
+  EXPECT_EQ(engine.spoolReading, 1);
+  EXPECT_EQ(spoolSwitch('X', true), 1);
+  EXPECT_EQ(engine.spoolReading, 0);
+  EXPECT_EQ(spool.spoolFileCount, 1);
+
+  EXPECT_EQ(output(), "<T>|<T><H><X>");
+  for (const char* name : {"FLNTMP2T.FLN", "FLNTMP2H.FLN", "FLNTMP2X.FLN"}) {
+    EXPECT_FALSE(std::filesystem::exists(host + "/" + name)) << name;
+  }
+}
+
+TEST_F(SpoolTest, MissingHeldPartIsLeftOutSilently) {
+  settings.columnsPerPage = 2;
+  settings.columnOnSide = 2;
+  spool.spoolFileCount = 1;
+  engine.spoolReading = 1;
+  EXPECT_EQ(spoolSwitch('X', true), 1);
+  EXPECT_EQ(spool.spoolFileCount, 0);
+  EXPECT_FALSE(outputFailed());
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(SpoolTest, ColumnForThePrinterLeavesTheOutputAlone) {
+  EXPECT_EQ(spoolSwitch('X', true), 0);
+  EXPECT_EQ(settings.outputHandle, realHandle);
+  EXPECT_EQ(spool.spoolFileCount, 0);
+}
+
+TEST_F(SpoolTest, SpoolCloseGivesTheOutputBackEvenWhenWritingWasCleared) {
+  std::string host = spoolHostDir();
+  if (host.empty()) GTEST_SKIP() << "this build has no private directory for spool files";
+  settings.columnsPerPage = 2;
+  engine.spoolWriting = 1;
+  spoolSwitch('X', true);
+  ASSERT_NE(settings.outputHandle, realHandle);
+  engine.spoolWriting = 0;
+  spoolClose();
+  EXPECT_EQ(settings.outputHandle, realHandle);
+  EXPECT_EQ(spool.savedOutputHandle, 0);
+  std::filesystem::remove(host + "/FLNTMP2X.FLN");
+}
+
+}  // namespace

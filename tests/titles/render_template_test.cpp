@@ -1,0 +1,165 @@
+// The template renderer: field texts, widths, the fill mark and the
+// justifications, and where the title and header lines go.
+
+#include <cstring>
+#include <string>
+
+#include "titles/template_fixture.h"
+
+namespace {
+
+using RenderTemplateTest = TemplateTest;
+
+// The file and geometry of the worked example: REPORT.TXT of 5 March 1990,
+// 14:07, page 3, column format 40 characters wide.
+void setReportFile() {
+  std::strcpy(settings.fileName, "REPORT.TXT");
+  settings.fileYear = 1990;
+  settings.fileMonth = 3;
+  settings.fileDay = 5;
+  settings.fileHour = 14;
+  settings.fileMinute = 7;
+  settings.pageNumber = 3;
+  settings.pageFormat = 0;
+  settings.charsPerColumn = 39;
+  settings.lineNumbersOn = 0;
+}
+
+std::string renderTitle(const std::string& source) {
+  EXPECT_EQ(compileTemplate(TemplateKind::Title, false, source.data(), source.size()), 1) << source;
+  renderTemplate(TemplateKind::Title);
+  return scratchBuffer;
+}
+
+TEST_F(RenderTemplateTest, DefaultTitleOfTheWorkedExample) {
+  setReportFile();
+  EXPECT_EQ(renderTitle("$FN$MC$Fd  $Ft  Pg $PN"),
+            "REPORT.TXT" + std::string(11, ' ') + "3-5-90  2:07p  Pg 3");
+}
+
+TEST_F(RenderTemplateTest, FieldTexts) {
+  struct Case {
+    const char* title;
+    uint16_t year, month, day, hour, minute, page;
+    const char* expected;
+  } cases[] = {
+      {"$FN|$FD|$Fd", 1990, 3, 5, 14, 7, 3, "REPORT.TXT|March 5, 1990|3-5-90"},
+      {"$Ft $Ft $FT", 1990, 3, 5, 14, 7, 3, "2:07p 2:07p 14:07"},
+      {"$Ft|$FT", 1990, 3, 5, 0, 5, 3, "12:05a|0:05"},
+      {"$Ft|$FT", 1990, 3, 5, 12, 0, 3, "12:00p|12:00"},
+      {"$FD|$Fd", 2005, 12, 31, 9, 5, 3, "December 31, 2005|12-31-105"},
+      {"$FD", 1990, 0, 5, 9, 5, 3, " 5, 1990"},
+      {"Pg $PN", 1990, 3, 5, 9, 5, 65535, "Pg 65535"},
+      {"100%", 1990, 3, 5, 9, 5, 3, "100%"},
+      {"%s %d $%", 1990, 3, 5, 9, 5, 3, "%s %d %"},
+  };
+  for (const Case& c : cases) {
+    setReportFile();
+    settings.charsPerColumn = 1;  // no widening
+    settings.fileYear = c.year;
+    settings.fileMonth = c.month;
+    settings.fileDay = c.day;
+    settings.fileHour = c.hour;
+    settings.fileMinute = c.minute;
+    settings.pageNumber = c.page;
+    EXPECT_EQ(renderTitle(c.title), c.expected) << c.title;
+  }
+}
+
+TEST_F(RenderTemplateTest, WidthInColumnAndPageFormat) {
+  struct Case {
+    const char* what;
+    int16_t pageFormat, charsPerColumn, slotWidth, columns;
+    uint8_t lineNumbers;
+    size_t width;
+  } cases[] = {
+      {"column format", 0, 39, 91, 2, 0, 40},
+      {"column format with line numbers", 0, 39, 91, 2, 1, 46},
+      {"page format", 1, 39, 91, 2, 0, 180},
+      {"page format ignores line numbers", 1, 39, 91, 2, 1, 180},
+      {"page format, three columns", 1, 39, 60, 3, 0, 178},
+  };
+  for (const Case& c : cases) {
+    setReportFile();
+    settings.pageFormat = c.pageFormat;
+    settings.charsPerColumn = c.charsPerColumn;
+    settings.columnSlotWidth = c.slotWidth;
+    settings.columnsPerPage = c.columns;
+    settings.lineNumbersOn = c.lineNumbers;
+    const std::string title = renderTitle("$JRX");
+    EXPECT_EQ(title, std::string(c.width - 1, ' ') + "X") << c.what;
+  }
+}
+
+TEST_F(RenderTemplateTest, ExpandedLinesWithMarkAndJustification) {
+  const char* const fields[] = {"NAME", "12", ""};
+  struct Case {
+    const char* what;
+    const char* format;
+    int16_t mark, justification;
+    int fieldCount, width;
+    const char* expected;
+  } cases[] = {
+      {"left adds nothing", "ABCDEFG", 0, kJustifyLeft, 0, 10, "ABCDEFG"},
+      {"center puts the smaller half in front", "ABCDEFG", 0, kJustifyCenter, 0, 10, " ABCDEFG"},
+      {"center, even difference", "ABCDEF", 0, kJustifyCenter, 0, 10, "  ABCDEF"},
+      {"right", "ABCDEFG", 0, kJustifyRight, 0, 10, "   ABCDEFG"},
+      {"exactly the width is unchanged", "ABCDEFGHIJ", 0, kJustifyRight, 0, 10, "ABCDEFGHIJ"},
+      {"longer than the width is not cut", "ABCDEFGHIJKL", 3, kJustifyRight, 0, 10, "ABCDEFGHIJKL"},
+      {"fill mark counted in the expanded line", "%s:%s", 2, kJustifyRight, 2, 12, "NAME     :12"},
+      {"fill mark wins over justification", "A%sB", 1, kJustifyCenter, 1, 10, "A    NAMEB"},
+      {"fill mark at the end", "%s", 2, kJustifyLeft, 1, 8, "NAME    "},
+      {"percent pairs give one percent", "100%%%s", 5, kJustifyLeft, 1, 10, "100%  NAME"},
+      {"placeholder without a field is empty", "[%s]", 0, kJustifyLeft, 0, 0, "[]"},
+      {"zero width widens nothing", "AB", 0, kJustifyRight, 0, 0, "AB"},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    const size_t length = expandTemplateLine(c.format, c.mark, c.justification, fields,
+                                             c.fieldCount, c.width, out, sizeof out);
+    EXPECT_STREQ(out, c.expected) << c.what;
+    EXPECT_EQ(length, std::strlen(c.expected)) << c.what;
+  }
+}
+
+TEST_F(RenderTemplateTest, ExpandedLineIsCutAtItsBuffer) {
+  const char* const fields[] = {"0123456789"};
+  char out[9];
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(expandTemplateLine("%s%s", 2, kJustifyLeft, fields, 1, 0, out, 8), 7u);
+  EXPECT_STREQ(out, "0123456");
+  EXPECT_EQ(out[8], '#');
+  EXPECT_EQ(expandTemplateLine("AB", 1, kJustifyLeft, fields, 1, 100, out, 8), 7u);
+  EXPECT_STREQ(out, "A     B");
+}
+
+TEST_F(RenderTemplateTest, WholeLongFileNameAndTitleKeptInFrontOfByte1000) {
+  setReportFile();
+  const std::string name(kFileNameSize - 1, 'N');
+  std::strcpy(settings.fileName, name.c_str());
+  EXPECT_EQ(renderTitle("[$FN]"), "[" + name + "]");
+
+  std::memset(scratchBuffer, '#', kScratchSize);
+  const std::string five = renderTitle("$FN$FN$FN$FN$FN");
+  EXPECT_EQ(five, std::string(kTitleTextMax, 'N'));
+  EXPECT_EQ(scratchBuffer[kTitleTextMax + 1], '#');
+}
+
+TEST_F(RenderTemplateTest, TitleIsEmptyWithoutCompiledLines) {
+  std::strcpy(scratchBuffer, "stale");
+  renderTemplate(TemplateKind::Title);
+  EXPECT_STREQ(scratchBuffer, "");
+}
+
+TEST_F(RenderTemplateTest, HeaderLinesLeaveScratchBufferAlone) {
+  setReportFile();
+  ASSERT_TRUE(allocateEngineBuffers());
+  const std::string source = "$FN$FN$FN$FN$FN$FN~B";
+  ASSERT_EQ(compileTemplate(TemplateKind::Header, false, source.data(), source.size()), 2);
+  std::memset(scratchBuffer, '#', kScratchSize);
+  renderTemplate(TemplateKind::Header);
+  EXPECT_EQ(std::string(scratchBuffer, kScratchSize), std::string(kScratchSize, '#'));
+  releaseEngineBuffers();
+}
+
+}  // namespace

@@ -123,6 +123,46 @@ TEST(SidesEndToEnd, OnePassManualDuplexHoldsEvenColumnsForTheBack) {
   EXPECT_TRUE(contains(p.result.out, "  Press Any Key When Ready To Print Back Side \n"));
 }
 
+// The left margin of each column of a side, with the first line under it.
+std::vector<std::pair<int, std::string>> columnHeads(const PclSide& side) {
+  std::vector<std::pair<int, std::string>> heads;
+  for (int margin : side.leftMargins()) heads.push_back({margin, side.column(margin).front()});
+  return heads;
+}
+
+TEST(SidesEndToEnd, ShortEdgeDuplexMirrorsTheBackColumns) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 1; i <= 7; ++i) text += "page " + std::to_string(i) + "\r\n\f";
+  dir.write("A.TXT", text);
+  Printout p = folian(dir, {"/C3", "/DS", "/HHeader", "A.TXT"});
+  ASSERT_EQ(p.result.status, 0) << p.result.out;
+  ASSERT_EQ(p.doc.sides.size(), 3u);
+  using Heads = std::vector<std::pair<int, std::string>>;
+  // Row 0 of every column is its header line; the page follows it.
+  auto pagesOf = [](const PclSide& side) {
+    Heads heads;
+    for (int margin : side.leftMargins()) heads.push_back({margin, side.column(margin).at(1)});
+    return heads;
+  };
+  EXPECT_EQ(pagesOf(p.doc.sides[0]), (Heads{{1, "page 1"}, {61, "page 3"}, {121, "page 5"}}));
+  EXPECT_EQ(pagesOf(p.doc.sides[1]), (Heads{{1, "page 6"}, {61, "page 4"}, {121, "page 2"}}));
+  EXPECT_EQ(pagesOf(p.doc.sides[2]), (Heads{{1, "page 7"}}));
+  EXPECT_EQ(p.doc.sides[1].column(121).at(0).substr(0, 6), "Header");
+}
+
+TEST(SidesEndToEnd, KeptFilesFollowTheRunsColumnCountForTheBack) {
+  ScratchDir dir;
+  dir.write("A.TXT", "A page 1\r\n");
+  dir.write("B.TXT", "B page 1\r\n\fB page 2\r\n\fB page 3\r\n");
+  Printout p = folian(dir, {"/K", "/DS", "A.TXT", "B.TXT"});
+  ASSERT_EQ(p.result.status, 0) << p.result.out;
+  ASSERT_EQ(p.doc.sides.size(), 2u);
+  using Heads = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(columnHeads(p.doc.sides[0]), (Heads{{1, "A page 1"}, {92, "B page 2"}}));
+  EXPECT_EQ(columnHeads(p.doc.sides[1]), (Heads{{1, "B page 3"}, {92, "B page 1"}}));
+}
+
 TEST(SidesEndToEnd, DryRunNeverPrompts) {
   ScratchDir dir;
   dir.write("A.TXT", pages("A", 4));

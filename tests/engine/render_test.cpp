@@ -138,6 +138,25 @@ TEST_F(RenderTest, QuantitiesTable) {
   }
 }
 
+TEST_F(RenderTest, PageFormatCentringCountsForTheTextOnAFrontOnly) {
+  // Five slots of 33 characters leave 3 of the 168: the frame is centred.
+  settings.pageFormat = 1;
+  settings.columnsPerPage = 5;
+  settings.binderMode = 2;
+  settings.duplexMode = 2;
+  openRun();
+  EXPECT_EQ(settings.columnSlotWidth, 33);
+  ColumnGeometry front = columnGeometry();
+  EXPECT_EQ(front.frameChars, 165);
+  EXPECT_EQ(front.leftChars, 8 + 1);
+  EXPECT_EQ(front.textLeft, 1 + 8 + 1);
+  settings.currentSide = 2;
+  ColumnGeometry back = columnGeometry();
+  EXPECT_EQ(back.leftChars, 1);
+  EXPECT_EQ(back.left, 18);
+  EXPECT_EQ(back.textLeft, 1);
+}
+
 TEST_F(RenderTest, LineNumbersAndIndentWidenTheFrameToTheLongestLine) {
   settings.lineNumbersOn = 1;
   settings.leftIndent = 4;

@@ -145,6 +145,20 @@ TEST_F(RenderTemplateTest, WholeLongFileNameAndTitleKeptInFrontOfByte1000) {
   EXPECT_EQ(scratchBuffer[kTitleTextMax + 1], '#');
 }
 
+TEST_F(RenderTemplateTest, CallersCurrentListIsKept) {
+  setReportFile();
+  const std::string source = "$FN";
+  ASSERT_EQ(compileTemplate(TemplateKind::Title, false, source.data(), source.size()), 1);
+  listClear();
+  ASSERT_NE(listAppend("C:\\FILES\\A.TXT", nullptr), nullptr);
+  renderTemplate(TemplateKind::Title);
+  EXPECT_STREQ(scratchBuffer, "REPORT.TXT");
+  ASSERT_NE(listFirst(), nullptr);
+  EXPECT_STREQ(listFirst()->text, "C:\\FILES\\A.TXT");
+  EXPECT_EQ(listFirst(), listLast());
+  listFreeAll();
+}
+
 TEST_F(RenderTemplateTest, TitleIsEmptyWithoutCompiledLines) {
   std::strcpy(scratchBuffer, "stale");
   renderTemplate(TemplateKind::Title);

@@ -47,8 +47,11 @@ class FilesEndToEnd : public ::testing::Test {
     base_ = dosPathOf(dir_.path()) + "\\";
   }
 
-  CommandResult run(const std::vector<std::string>& args) {
+  // A dry run, with `options` after /O, over the specifications `args`.
+  CommandResult run(const std::vector<std::string>& args,
+                    const std::vector<std::string>& options = {}) {
     std::vector<std::string> all = {"/O"};
+    all.insert(all.end(), options.begin(), options.end());
     all.insert(all.end(), args.begin(), args.end());
     return runCommand(folianExe(), all, {.cwd = dir_.path()});
   }
@@ -71,6 +74,25 @@ TEST_F(FilesEndToEnd, PrintsEachFileOnceInSearchOrder) {
   EXPECT_EQ(printed(r.out), paths({"B.TXT", "MIXED.TXT", "A.TXT", "SUB\\Z.TXT"}));
   EXPECT_NE(r.out.find("\n4 Files Printed "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Match"), std::string::npos) << r.out;
+}
+
+// A file named twice is printed once without /Z and with /ZA, twice with
+// /ZF; /ZA sorts the whole list, /ZF each specification's matches.
+TEST_F(FilesEndToEnd, AlphabetizeOrders) {
+  const std::vector<std::string> specs = {"sub\\*", "*.*", "a.txt", "mixed.txt"};
+  struct Case {
+    const char* option;
+    std::vector<std::string> files;
+  } cases[] = {
+      {nullptr, paths({"SUB\\Z.TXT", "B.TXT", "MIXED.TXT", "A.TXT", "C.DOC"})},
+      {"/ZA", paths({"A.TXT", "B.TXT", "C.DOC", "MIXED.TXT", "SUB\\Z.TXT"})},
+      {"/ZF", paths({"SUB\\Z.TXT", "A.TXT", "B.TXT", "C.DOC", "MIXED.TXT", "A.TXT", "MIXED.TXT"})},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = c.option ? run(specs, {c.option}) : run(specs);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(printed(r.out), c.files) << (c.option ? c.option : "none");
+  }
 }
 
 TEST_F(FilesEndToEnd, AbsoluteAndRelativeSpecificationsMeet) {

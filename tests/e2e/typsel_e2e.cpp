@@ -73,9 +73,11 @@ class TypselEndToEnd : public ::testing::Test {
   void expectFile(const std::string& expected, const std::string& what) const {
     std::string now = dir_.read("FOLIAN.EXE");
     ASSERT_EQ(now.size(), expected.size()) << what;
-    for (size_t i = 0; i < now.size(); ++i) {
-      ASSERT_EQ(now[i], expected[i]) << what << ": byte " << i << ", record at " << record_;
-    }
+    if (now == expected) return;
+    size_t i = 0;
+    while (now[i] == expected[i]) ++i;
+    ADD_FAILURE() << what << ": byte " << i << " is " << int(now[i]) << ", not " << int(expected[i])
+                  << " (record at " << record_ << ")";
   }
   void expectUntouched(const std::string& what) const { expectFile(exe_, what); }
 

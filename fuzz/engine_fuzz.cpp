@@ -1,0 +1,81 @@
+// Fuzz target: the text engine through a whole run. The first three bytes
+// choose the options (columns, page format, wrap or truncate, tabs, line
+// numbers, ranges, duplex, frames, squeeze, form feeds, header, title);
+// the rest is the text file. The run prints it into a scratch PCL file.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "fuzz_support.h"
+
+namespace {
+
+struct Run {
+  ArgumentVector* arguments;
+  int status;
+};
+
+void printRun(void* context) {
+  Run& run = *static_cast<Run*>(context);
+  run.status = runFolian(run.arguments->argc(), run.arguments->argv());
+}
+
+// The options chosen by the three option bytes.
+std::vector<std::string> chooseOptions(uint8_t a, uint8_t b, uint8_t c) {
+  std::vector<std::string> o;
+  o.push_back("/C" + std::to_string(a % 8 % 5 + 1));
+  if (a & 0x08) o.push_back("/F3");
+  if (a & 0x10) o.push_back("/FP");
+  static const char* const kWrap[] = {nullptr, "/W", "/W4", "/W40"};
+  if (const char* w = kWrap[(a >> 5) & 3]) o.push_back(w);
+  if (a & 0x80) o.push_back("/K");
+
+  static const char* const kTabs[] = {nullptr, "/E4", "/S8", "/E1"};
+  if (const char* t = kTabs[b & 3]) o.push_back(t);
+  static const char* const kNumbers[] = {nullptr, "/N", "/N0", "/N5"};
+  if (const char* n = kNumbers[(b >> 2) & 3]) o.push_back(n);
+  static const char* const kRanges[] = {nullptr, "/RP2-3",   "/RL5-40", "/RC3-30",
+                                        "/RP1-", "/RL1000-", "/RC-5",   "/RP3"};
+  if (const char* r = kRanges[(b >> 4) & 7]) o.push_back(r);
+  if (b & 0x80) o.push_back("/F2");
+
+  static const char* const kDuplex[] = {nullptr, "/D", "/DS", "/DM"};
+  if (const char* d = kDuplex[c & 3]) o.push_back(d);
+  if (c & 0x04) o.push_back("/F0");
+  if (c & 0x08) o.push_back("/F1");
+  if (c & 0x10) o.push_back("/T");
+  if (c & 0x20) o.push_back("/B");
+  if (c & 0x40) o.push_back("/U46");
+  if (c & 0x80) o.push_back("/H$FN$MC$PN~$JR$Fd $Ft");
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enterScratchDir("engine");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  resetProgramState();
+  writeHostFile("IN.TXT", data + 3, size - 3);
+  std::vector<std::string> words = chooseOptions(data[0], data[1], data[2]);
+  words.push_back("/OOUT.PCL");
+  words.push_back("IN.TXT");
+  ArgumentVector arguments("FOLIAN.EXE", words);
+  Run run{&arguments, -1};
+  int status = runCatchingExit(printRun, &run);
+  // A refused combination of options ends in the usage screen (255); a
+  // run that starts ends with 0.
+  if (lastRunExited() ? status != 255 : run.status != 0) {
+    std::fprintf(stderr, "the run ended with status %d\n", lastRunExited() ? status : run.status);
+    std::abort();
+  }
+  resetProgramState();
+  return 0;
+}

@@ -1,0 +1,164 @@
+// Fuzz harness support: scratch directory, module resets and the way back
+// from exit() (the targets link with -Wl,--wrap=exit, so every call of
+// exit() in the code under test lands in __wrap_exit below).
+
+#include "fuzz_support.h"
+
+#include <ftw.h>
+#include <setjmp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "driver/driver.h"
+#include "engine/engine.h"
+#include "files/files.h"
+#include "output/output.h"
+#include "settings/settings.h"
+#include "titles/titles.h"
+
+extern "C" [[noreturn]] void __real_exit(int status);
+
+namespace {
+
+jmp_buf exitJump;
+bool exitArmed = false;
+bool exitTaken = false;
+int exitStatus = 0;
+
+std::string scratchPath;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+  std::remove(path);
+  return 0;
+}
+
+void removeScratchDir() {
+  if (scratchPath.empty()) return;
+  if (chdir("/") != 0) return;
+  nftw(scratchPath.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void closeHandle(int16_t* handle) {
+  if (*handle > 0) dosClose(*handle);
+  *handle = -1;
+}
+
+}  // namespace
+
+// exit() of the code under test: back to runCatchingExit when a run is in
+// progress, else (libFuzzer's own exits) the real exit.
+extern "C" [[noreturn]] void __wrap_exit(int status) {
+  if (exitArmed) {
+    exitArmed = false;
+    exitTaken = true;
+    exitStatus = status;
+    std::fflush(stdout);
+    longjmp(exitJump, 1);
+  }
+  __real_exit(status);
+}
+
+const std::string& enterScratchDir(const char* label) {
+  if (!scratchPath.empty()) return scratchPath;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/folian-fuzz-" + label + "-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr || chdir(name.data()) != 0) {
+    std::perror("folian fuzz: scratch directory");
+    std::abort();
+  }
+  scratchPath = name.data();
+  std::atexit(removeScratchDir);
+  return scratchPath;
+}
+
+void writeHostFile(const char* path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr || (size != 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+    std::perror(path);
+    std::abort();
+  }
+}
+
+std::string readHostFile(const char* path) {
+  std::string content;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return content;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+  std::fclose(f);
+  return content;
+}
+
+int runCatchingExit(void (*body)(void*), void* context) {
+  exitTaken = false;
+  if (setjmp(exitJump) == 0) {
+    exitArmed = true;
+    body(context);
+    exitArmed = false;
+    return -1;
+  }
+  return exitStatus;
+}
+
+bool lastRunExited() { return exitTaken; }
+
+void resetProgramState() {
+  // The texts of every slot (files, template lines) are heap blocks; the
+  // current list is always one of them or empty, so only the slots are
+  // freed.
+  for (int slot = 0; slot <= 4; ++slot) {
+    if (listRestoreSlot(slot) == 0) continue;
+    listFreeAll();
+    listSaveSlot(slot);
+  }
+  // A run ended by exit() may leave its files and buffers behind; a run
+  // that ended normally has closed and released them itself.
+  if (exitTaken) {
+    closeHandle(&settings.inputHandle);
+    if (settings.outputHandle > 0) closeOutput();
+    if (engine.textBuffer != nullptr || engine.lineBuffer != nullptr) releaseEngineBuffers();
+  }
+  // The header file is only read while the options are reconciled; close
+  // it in case the run left it open (a handle already closed is refused).
+  if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
+  exitTaken = false;
+
+  resetFileLists();
+  resetSettings();
+  resetEngine();
+  resetOutput();
+  resetTemplates();
+  environmentOptions[0] = '\0';
+  environmentOptionsPresent = false;
+}
+
+std::vector<std::string> splitInput(const uint8_t* data, size_t size, char separator) {
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < size; ++i) {
+    char c = static_cast<char>(data[i]);
+    if (c == separator) {
+      pieces.emplace_back();
+    } else {
+      pieces.back().push_back(c);
+    }
+  }
+  return pieces;
+}
+
+ArgumentVector::ArgumentVector(const char* program, const std::vector<std::string>& words) {
+  storage.emplace_back(program, program + std::strlen(program) + 1);
+  for (const std::string& w : words) {
+    // A host argument is a C string: it ends at its first NUL.
+    storage.emplace_back(w.c_str(), w.c_str() + std::strlen(w.c_str()) + 1);
+  }
+  for (std::vector<char>& s : storage) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+}

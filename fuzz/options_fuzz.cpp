@@ -1,0 +1,73 @@
+// Fuzz target: the option reader and the reconciliation. The input is the
+// FOLIAN environment text and the command-line arguments, separated by NUL
+// bytes (neither can hold one). An option error ends in the usage screen,
+// whose exit() comes back here as a normal end with status 255.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "engine/engine.h"
+#include "files/files.h"
+#include "fuzz_support.h"
+#include "settings/settings.h"
+
+namespace {
+
+struct Run {
+  ArgumentVector* arguments;
+};
+
+// The start-up of the run driver up to the end of the reconciliation.
+void readAndReconcile(void* context) {
+  ArgumentVector& a = *static_cast<Run*>(context)->arguments;
+  recomputeFontGeometry();
+  setStartupDefaults();
+  int first = readOptions(a.argc(), a.argv());
+  if (first < 1 || first > a.argc()) {
+    std::fprintf(stderr, "readOptions returned %d for %d arguments\n", first, a.argc());
+    std::abort();
+  }
+  recomputeFontGeometry();
+  expandFileSpecs(a.argc() - first, a.argv() + first, settings.alphabetizeMode);
+  reconcileOptions();
+  // Whatever the reconciliation accepts, the engine must be able to size
+  // its buffers from.
+  if (allocateEngineBuffers()) releaseEngineBuffers();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enterScratchDir("options");
+  // Files the options may name: a header file, a binary one, a macro file.
+  const char header[] = "$FN page $PN\r\n$JR$TD\r\n";
+  writeHostFile("HEAD.TXT", reinterpret_cast<const uint8_t*>(header), sizeof header - 1);
+  const uint8_t binary[] = {0, 0xff, 27, '%', 's', '\r', '$', 'F', '\n', 0x80, '\r'};
+  writeHostFile("BIN.DAT", binary, sizeof binary);
+  writeHostFile("A.TXT", reinterpret_cast<const uint8_t*>("text\r\n"), 6);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  resetProgramState();
+  std::vector<std::string> pieces = splitInput(data, size, '\0');
+  const std::string& environment = pieces.front();
+  if (environment.size() < sizeof environmentOptions && !environment.empty()) {
+    std::memcpy(environmentOptions, environment.c_str(), environment.size() + 1);
+    environmentOptionsPresent = true;
+  }
+  ArgumentVector arguments("FOLIAN.EXE",
+                           std::vector<std::string>(pieces.begin() + 1, pieces.end()));
+  Run run{&arguments};
+  int status = runCatchingExit(readAndReconcile, &run);
+  if (lastRunExited() && status != 255) {
+    std::fprintf(stderr, "the options ended the program with status %d\n", status);
+    std::abort();
+  }
+  resetProgramState();
+  return 0;
+}

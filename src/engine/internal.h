@@ -1,0 +1,29 @@
+// Page composition engine, shared between its topic files only (not a
+// public header: other folders include engine/engine.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Work areas allocated with the line buffer (buffers.cpp).
+// Bytes moved back by word wrap, read again ahead of the window; room for
+// two segments.
+char* wrapTail();
+size_t wrapTailCapacity();
+// The segment that started a column, kept aside while the header lines
+// use the line buffer; segmentCapacity bytes.
+char* savedSegment();
+
+// Forgets the per-file state of the text line processing (text_lines.cpp).
+void resetTextLines();
+
+// emitLine, telling whether the segment was written (true) or discarded by
+// the line range or because the engine has stopped (false).
+bool emitSegment();
+
+// The column start inside emitLine: counts the column and calls
+// startColumn until it returns 0 (layout.cpp).
+void startColumnLoop();
+
+// Writes a formatted PCL command through the output filter (render.cpp).
+[[gnu::format(printf, 1, 2)]] void writeFilteredFormat(const char* format, ...);

@@ -1,0 +1,77 @@
+// Column and page layout: printed lines fill columns, columns fill sides;
+// where a file starts and how it ends.
+
+#include "engine/engine.h"
+#include "engine/internal.h"
+#include "output/output.h"
+#include "settings/settings.h"
+
+void advanceLine() {
+  ++engine.lineInColumn;
+  if (engine.lineInColumn > settings.linesPerColumn) engine.columnFull = 1;
+}
+
+void nextColumn() {
+  PrintSettings& s = settings;
+  // A column held for a back side takes no place on this side.
+  if (!engine.spoolWriting) {
+    ++s.columnOnSide;
+    if (s.columnOnSide > s.columnsPerPage) s.columnOnSide = 1;
+    if (s.columnOnSide == 1) ejectSide();
+  }
+  engine.columnStarted = 0;
+  engine.columnFull = 0;
+  engine.lineInColumn = 1;
+  if (s.pageFormat == 0 && !engine.spoolReading && !engine.spoolFlushing) nextPage();
+}
+
+void startColumnLoop() {
+  engine.columnStarted = 1;
+  ++settings.columnsPrinted;
+  // Each nonzero result placed a held column; at most every other column
+  // of a side can be held, so the bound is never reached by a sound spool.
+  int guard = 2 * settings.columnsPerPage + 2;
+  while (startColumn() != 0 && --guard > 0) {
+  }
+}
+
+void startFile() {
+  PrintSettings& s = settings;
+  // A file without /K starts on a new sheet: the back stays blank. The
+  // blank back is not a page of the file, so no page is counted for it.
+  if (s.duplexMode != 0 && s.currentSide == 2 && !s.keepFilesTogether) ejectSideAtFileEnd();
+  s.pageNumber = 1;
+  engine.lineInColumn = 1;
+  engine.fileStarted = 1;
+  engine.segmentColumn = 0;
+}
+
+void endFile() {
+  PrintSettings& s = settings;
+  // A file that ends with a form feed has counted a page for the column
+  // (or, in page format, the side) that it then left empty: no such page
+  // exists, and the report must not count it.
+  if (!engine.stoppedByPageRange && !engine.columnStarted && s.pageNumber > 1 &&
+      (s.pageFormat == 0 || s.columnOnSide == 1)) {
+    --s.pageNumber;
+  }
+  spoolClose();
+  if (s.keepFilesTogether && s.pageFormat == 0 && s.columnsPerPage > 1) {
+    // The next file goes on in the next column, unless the file left an
+    // empty one behind (it ended with a form feed): then it starts there.
+    if (engine.columnStarted) nextColumn();
+  } else {
+    bool done = false;
+    if (spool.spoolFileCount > 0) {
+      spoolFlush();
+      done = s.currentSide != 2;
+    }
+    // No eject when the page range already ended the last side, nor for a
+    // side that nothing was written on (the file ended with a form feed
+    // that had already ejected its last side).
+    bool sideEmpty = s.columnOnSide == 1 && !engine.columnStarted;
+    if (!done && !engine.stoppedByPageRange && !sideEmpty) ejectSideAtFileEnd();
+    engine.columnFull = 0;
+  }
+  engine.fileStarted = 0;
+}

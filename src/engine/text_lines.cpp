@@ -1,0 +1,418 @@
+// Text line processing: reads the open file through the 2048-byte window,
+// interprets every byte, expands tabs, wraps or truncates long lines and
+// hands each finished segment to emitLine.
+
+#include <cstring>
+
+#include "dos/dos.h"
+#include "engine/engine.h"
+#include "engine/internal.h"
+#include "output/output.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr uint8_t kNul = 0;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kFormFeed = 12;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kSpace = 32;
+
+// State of one composeFile call.
+struct Composer {
+  int16_t blanksInSegment = 0;     // columns of blanks taken into the segment
+  int16_t nonBlanksInSegment = 0;  // non-blank bytes taken into the segment
+  uint8_t previousByte = kSpace;   // after substitutions
+  bool segmentEnded = false;       // a segment was just written
+  bool blankRun = false;           // the last CR-ended text line was blank
+  bool skipArmed = true;           // the column-range skip may still cut this line
+  bool continuationEmpty = false;  // the continuation holds only its indent
+  bool lastSegmentKept = false;    // the last ended segment was written
+  bool endOfFileSeen = false;
+  int16_t maxSegmentColumns = 0;
+  // Where the last blank or tab of the segment ends (lineFill and
+  // segmentColumn right after it); 0 when the segment holds none. Word wrap
+  // moves what follows it to the next segment.
+  uint16_t lastBlankFill = 0;
+  int16_t lastBlankColumn = 0;
+  // Bytes moved back by word wrap, read again before the window.
+  uint16_t tailFill = 0;
+  uint16_t tailPos = 0;
+};
+
+Composer c;
+
+bool stopped() { return settings.pageRangeState == kPastRange; }
+
+// Reads the next window. One read per window; a short read is the end of
+// the file, a failed read counts as none.
+bool refillWindow() {
+  engine.readPos = 0;
+  engine.windowFill = 0;
+  if (c.endOfFileSeen) return false;
+  int32_t got = dosRead(settings.inputHandle, engine.textBuffer, kWindowSize);
+  if (got < kWindowSize) c.endOfFileSeen = true;
+  if (got <= 0) return false;
+  engine.windowFill = static_cast<int16_t>(got);
+  return true;
+}
+
+bool nextByte(uint8_t* byte) {
+  if (c.tailPos < c.tailFill) {
+    *byte = static_cast<uint8_t>(wrapTail()[c.tailPos++]);
+    return true;
+  }
+  c.tailPos = c.tailFill = 0;
+  if (engine.readPos >= static_cast<uint16_t>(engine.windowFill) && !refillWindow()) return false;
+  *byte = static_cast<uint8_t>(engine.textBuffer[engine.readPos++]);
+  return true;
+}
+
+void store(uint8_t byte) {
+  engine.lineBuffer[engine.lineFill++] = static_cast<char>(byte);
+  c.continuationEmpty = false;
+}
+
+void forgetBlanks() {
+  c.blanksInSegment = 0;
+  c.nonBlanksInSegment = 0;
+  c.lastBlankFill = 0;
+  c.lastBlankColumn = 0;
+}
+
+// Ends the segment through a carriage return or an overflow.
+void endSegment(bool truncatedOverflow) {
+  bool wasContinuation = engine.continuation != 0;
+  bool kept = emitSegment();
+  if (wasContinuation) ++settings.wrappedLines;
+  c.segmentEnded = true;
+  c.lastSegmentKept = kept;
+  c.skipArmed = true;
+  engine.continuation = 0;
+  bool lineEnds = kept && !truncatedOverflow;
+  if (lineEnds) endPrintedLine();
+  engine.segmentColumn = 0;
+  forgetBlanks();
+  if (lineEnds) advanceLine();
+}
+
+void startContinuation() {
+  int16_t indent = settings.wrapIndent > 0 ? settings.wrapIndent : 0;
+  size_t room = engine.segmentCapacity / 2;
+  if (static_cast<size_t>(indent) > room) indent = static_cast<int16_t>(room);
+  std::memset(engine.lineBuffer, kSpace, static_cast<size_t>(indent));
+  engine.lineFill = static_cast<uint16_t>(indent);
+  engine.segmentColumn = indent;
+  engine.continuation = 1;
+  c.continuationEmpty = true;
+  c.lastBlankFill = 0;
+  c.lastBlankColumn = 0;
+}
+
+// The text line ended right after an overflow: nothing of it is left, so
+// the continuation that was opened for it prints nothing and counts as
+// neither a blank nor a wrapped line.
+void dropEmptyContinuation() {
+  engine.lineFill = 0;
+  engine.segmentColumn = 0;
+  engine.continuation = 0;
+  c.continuationEmpty = false;
+  forgetBlanks();
+}
+
+bool emptyContinuation() { return engine.continuation && c.continuationEmpty; }
+
+// The segment has grown past maxSegmentColumns with the byte just stored.
+void overflow(bool lastWasBlank) {
+  // Word wrap: what follows the segment's last blank moves to the next
+  // segment. The walk runs over the segment itself, so replaced bytes,
+  // expanded tabs and dropped blanks cannot misalign it, and the blank
+  // always stays behind: the whole segment never moves.
+  if (!lastWasBlank && c.blanksInSegment != 0 && !settings.truncateLongLines &&
+      c.lastBlankFill > 0 && c.lastBlankFill < engine.lineFill) {
+    uint16_t moved = static_cast<uint16_t>(engine.lineFill - c.lastBlankFill);
+    uint16_t rest = static_cast<uint16_t>(c.tailFill - c.tailPos);
+    if (static_cast<size_t>(moved) + rest <= wrapTailCapacity()) {
+      char* tail = wrapTail();
+      std::memmove(tail + moved, tail + c.tailPos, rest);
+      std::memcpy(tail, engine.lineBuffer + c.lastBlankFill, moved);
+      c.tailFill = static_cast<uint16_t>(moved + rest);
+      c.tailPos = 0;
+      engine.lineFill = c.lastBlankFill;
+      engine.segmentColumn = c.lastBlankColumn;
+    }
+  }
+  engine.wrapped = 1;
+  endSegment(settings.truncateLongLines != 0);
+}
+
+// Checks after a stored byte: truncated remainder, column range, width.
+void afterStore(bool byteIsBlank) {
+  const PrintSettings& s = settings;
+  if (engine.wrapped && s.truncateLongLines) {
+    engine.lineFill = 0;
+    engine.segmentColumn = 0;
+    return;
+  }
+  if (s.rangeFirst[kRangeColumns] != 0 && c.skipArmed && !engine.wrapped &&
+      engine.segmentColumn == static_cast<int32_t>(s.rangeFirst[kRangeColumns]) - 1) {
+    engine.lineFill = 0;
+    engine.segmentColumn = 0;
+    c.skipArmed = false;
+    forgetBlanks();
+    return;
+  }
+  if (engine.segmentColumn <= c.maxSegmentColumns) return;
+  overflow(byteIsBlank);
+}
+
+// A space or NUL (or a tab, line end or form feed under compression).
+void takeBlank(uint8_t asPrevious) {
+  bool drop = (settings.compressText && c.previousByte == kSpace) ||
+              (c.nonBlanksInSegment == 0 && engine.wrapped);
+  c.previousByte = asPrevious;
+  if (drop) return;
+  store(kSpace);
+  ++engine.segmentColumn;
+  ++c.blanksInSegment;
+  c.lastBlankFill = engine.lineFill;
+  c.lastBlankColumn = engine.segmentColumn;
+  afterStore(true);
+}
+
+void takeTab() {
+  const PrintSettings& s = settings;
+  int16_t width = s.tabWidth > 0 ? s.tabWidth : 1;
+  int16_t n = s.expandTabsOn ? width : static_cast<int16_t>(width - engine.segmentColumn % width);
+  for (int16_t i = 0; i < n; ++i) store(kSpace);
+  engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + n);
+  c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + n);
+  c.lastBlankFill = engine.lineFill;
+  c.lastBlankColumn = engine.segmentColumn;
+  c.previousByte = kTab;
+  afterStore(true);
+}
+
+void takeBackspace() {
+  store(kBackspace);
+  if (engine.segmentColumn > 0) --engine.segmentColumn;
+  c.previousByte = kBackspace;
+  afterStore(false);
+}
+
+void takeOther(uint8_t byte) {
+  store(byte);
+  ++engine.segmentColumn;
+  ++c.nonBlanksInSegment;
+  c.previousByte = byte;
+  afterStore(false);
+}
+
+void takeCarriageReturn() {
+  const PrintSettings& s = settings;
+  if (s.compressText) {
+    takeBlank(kSpace);
+    return;
+  }
+  bool truncatedLine = engine.wrapped && s.truncateLongLines;
+  engine.wrapped = 0;
+  c.skipArmed = true;
+  if (c.previousByte == kCarriageReturn) return;
+  c.previousByte = kCarriageReturn;
+  if (truncatedLine) {
+    // The line's first segment is out; its cut remainder was dropped.
+    engine.lineFill = 0;
+    engine.segmentColumn = 0;
+    if (c.lastSegmentKept) {
+      endPrintedLine();
+      advanceLine();
+    }
+    c.blankRun = false;
+    return;
+  }
+  if (emptyContinuation()) {
+    dropEmptyContinuation();
+    c.blankRun = false;
+    return;
+  }
+  if (engine.lineFill == 0) {
+    ++settings.blankLines;
+    if (s.squeezeBlankLines && c.blankRun) return;
+    c.blankRun = true;
+  } else {
+    c.blankRun = false;
+  }
+  endSegment(false);
+}
+
+void takeLineFeed() {
+  const PrintSettings& s = settings;
+  bool truncatedLine = engine.wrapped && s.truncateLongLines;
+  engine.wrapped = 0;
+  c.skipArmed = true;
+  if (c.previousByte == kCarriageReturn || c.previousByte == kFormFeed) {
+    c.previousByte = kLineFeed;
+    return;
+  }
+  if (s.compressText) {
+    takeBlank(kSpace);
+    return;
+  }
+  c.previousByte = kLineFeed;
+  if (truncatedLine) {
+    engine.lineFill = 0;
+    engine.segmentColumn = 0;
+    if (c.lastSegmentKept) {
+      writeFiltered("\n");
+      advanceLine();
+    }
+    return;
+  }
+  if (emptyContinuation()) {
+    dropEmptyContinuation();
+    return;
+  }
+  // The printer moves down a line without returning the carriage: the
+  // column count and the continuation state carry on.
+  store(kLineFeed);
+  c.continuationEmpty = false;
+  bool kept = emitSegment();
+  c.segmentEnded = true;
+  c.lastBlankFill = 0;
+  c.lastBlankColumn = 0;
+  if (kept) advanceLine();
+}
+
+void takeFormFeed() {
+  const PrintSettings& s = settings;
+  if (s.formFeedAsLineEnd || s.compressText) {
+    takeCarriageReturn();
+    return;
+  }
+  if (s.rangeFirst[kRangeLines] != 0) {
+    uint32_t line = engine.fileLineNumber + (engine.continuation ? 0 : 1);
+    if (line < s.rangeFirst[kRangeLines]) {
+      c.previousByte = kFormFeed;
+      return;
+    }
+  }
+  bool truncatedLine = engine.wrapped && s.truncateLongLines;
+  engine.wrapped = 0;
+  c.skipArmed = true;
+  c.previousByte = kFormFeed;
+  if (truncatedLine || emptyContinuation()) {
+    // The line is printed already: only the column changes.
+    if (truncatedLine) {
+      engine.lineFill = 0;
+    } else {
+      dropEmptyContinuation();
+    }
+    nextColumn();
+  } else {
+    // Also an empty segment: it starts the column, so its furniture shows.
+    emitSegment();
+    c.segmentEnded = true;
+    if (!stopped()) nextColumn();
+  }
+  engine.segmentColumn = 0;
+  c.lastBlankFill = 0;
+  c.lastBlankColumn = 0;
+}
+
+void takeByte(uint8_t byte) {
+  const PrintSettings& s = settings;
+  switch (byte) {
+    case kNul:
+      takeBlank(kNul);
+      break;
+    case kBackspace:
+      takeBackspace();
+      break;
+    case kTab:
+      if (s.compressText) {
+        takeBlank(kSpace);
+      } else {
+        takeTab();
+      }
+      break;
+    case kLineFeed:
+      takeLineFeed();
+      break;
+    case kFormFeed:
+      takeFormFeed();
+      break;
+    case kCarriageReturn:
+      takeCarriageReturn();
+      break;
+    case kSpace:
+      takeBlank(kSpace);
+      break;
+    case kEscape:
+      // The substitute takes the escape's place and is handled as what it
+      // is; the escape itself (substitute 27) is an ordinary glyph.
+      if (s.escapeSubstitute == kEscape) {
+        takeOther(kEscape);
+      } else {
+        takeByte(s.escapeSubstitute);
+      }
+      break;
+    default:
+      takeOther(byte);
+      break;
+  }
+}
+
+int16_t segmentWidth() {
+  const PrintSettings& s = settings;
+  int32_t width = s.charsPerColumn + 1;
+  if (s.rangeFirst[kRangeColumns] != 0 && s.rangeLast[kRangeColumns] != kRangeToEnd &&
+      s.rangeLast[kRangeColumns] >= s.rangeFirst[kRangeColumns]) {
+    width = s.rangeLast[kRangeColumns] - s.rangeFirst[kRangeColumns];
+  }
+  // The line buffer is sized for this width; never let a setting outgrow it.
+  int32_t most = static_cast<int32_t>(engine.segmentCapacity / 5);
+  if (width > most) width = most;
+  return static_cast<int16_t>(width < 0 ? 0 : width);
+}
+
+}  // namespace
+
+void resetTextLines() { c = Composer(); }
+
+void composeFile() {
+  const PrintSettings& s = settings;
+  c = Composer();
+  c.maxSegmentColumns = segmentWidth();
+  engine.readPos = 0;
+  engine.windowFill = 0;
+  engine.lineFill = 0;
+  engine.segmentColumn = 0;
+  engine.wrapped = 0;
+  engine.fileLineNumber = 0;
+  engine.stoppedByPageRange = 0;
+  if (engine.textBuffer == nullptr || engine.lineBuffer == nullptr) return;
+  if (!refillWindow()) return;  // an empty file prints nothing at all
+  if (!engine.fileStarted) startFile();
+
+  // Room a single byte may need: a tab's blanks or a line feed.
+  const size_t reserve = static_cast<size_t>(s.tabWidth > 0 ? s.tabWidth : 1) + 2;
+  uint8_t byte = 0;
+  while (!stopped() && nextByte(&byte)) {
+    if (engine.lineFill + reserve > engine.segmentCapacity) {
+      // Overstrike runs add bytes without columns: the segment ends at the
+      // buffer's capacity as if it had overflowed, without word wrap.
+      engine.wrapped = 1;
+      endSegment(s.truncateLongLines != 0);
+      if (stopped()) break;
+    }
+    if (c.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
+    c.segmentEnded = false;
+    takeByte(byte);
+  }
+  if (engine.lineFill > 0 && !stopped() && !emptyContinuation()) emitLine();
+  engine.lineFill = 0;
+  if (engine.fileStarted) endFile();
+}

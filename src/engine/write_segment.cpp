@@ -1,0 +1,127 @@
+// Printed lines: counting and numbering a finished segment, the line
+// range, and writing the indent, the line-number prefix and the text.
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/internal.h"
+#include "output/output.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kTransparentEscape[] = "\x1b&p1X\x1b";  // prints the escape glyph
+constexpr size_t kTransparentSize = sizeof kTransparentEscape - 1;
+constexpr char kBlanks[] = "                                                                ";
+
+// The escape expansion is built here, piece by piece, so that no segment
+// can overrun it and no other user of scratchBuffer is disturbed.
+char expansion[kScratchSize];
+
+void discardSegment() {
+  engine.lineFill = 0;
+  engine.segmentColumn = 0;
+}
+
+// The segment bytes, each escape byte sent as transparent print data.
+void writeSegmentText(const char* text, size_t length) {
+  if (length == 0) return;
+  if (settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr) {
+    writeOutput(text, length);
+    return;
+  }
+  size_t fill = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (fill + kTransparentSize > sizeof expansion) {
+      writeOutput(expansion, fill);
+      fill = 0;
+    }
+    if (text[i] == 27) {
+      std::memcpy(expansion + fill, kTransparentEscape, kTransparentSize);
+      fill += kTransparentSize;
+    } else {
+      expansion[fill++] = text[i];
+    }
+  }
+  writeOutput(expansion, fill);
+}
+
+}  // namespace
+
+bool emitSegment() {
+  PrintSettings& s = settings;
+  if (!engine.continuation) {
+    ++s.linesOfText;
+    ++engine.fileLineNumber;
+  }
+  if (s.rangeFirst[kRangeLines] != 0) {
+    // Whole 32-bit line numbers: a long file neither wraps around to the
+    // range again nor stops at line 65521 when the range runs to the end.
+    if (engine.fileLineNumber < s.rangeFirst[kRangeLines]) {
+      discardSegment();
+      return false;
+    }
+    if (s.rangeLast[kRangeLines] != kRangeToEnd &&
+        engine.fileLineNumber > s.rangeLast[kRangeLines]) {
+      s.pageRangeState = kPastRange;
+      engine.stoppedByPageRange = 0;
+      discardSegment();
+      return false;
+    }
+  }
+  if (engine.columnFull) nextColumn();
+  // The column change may have run past the page range: that page is not
+  // printed, not even its first line.
+  if (s.pageRangeState == kPastRange) {
+    discardSegment();
+    return false;
+  }
+  if (s.lineNumberRestart) engine.lineCounter = 0;
+  if (!engine.continuation) ++engine.lineCounter;
+  if (!engine.columnStarted) startColumnLoop();
+  writeSegment();
+  return true;
+}
+
+void emitLine() { emitSegment(); }
+
+void writeSegment() {
+  const PrintSettings& s = settings;
+  if (!outputPasses()) {
+    engine.lineFill = 0;
+    return;
+  }
+  // Indent and prefix leave together in one write, the text in another.
+  char head[sizeof kBlanks + 32];
+  size_t fill = 0;
+  for (int32_t indent = s.leftIndent; indent > 0;) {
+    size_t n = indent > 64 ? 64 : static_cast<size_t>(indent);
+    if (fill + n > sizeof kBlanks) {
+      writeOutput(head, fill);
+      fill = 0;
+    }
+    std::memcpy(head + fill, kBlanks, n);
+    fill += n;
+    indent -= static_cast<int32_t>(n);
+  }
+  if (s.lineNumbersOn) {
+    int32_t every = s.lineNumberEvery > 0 ? s.lineNumberEvery : 1;
+    if (engine.continuation) {
+      std::memcpy(head + fill, "   -> ", 6);
+      fill += 6;
+    } else if (engine.lineCounter % static_cast<uint32_t>(every) == 0) {
+      int n = std::snprintf(head + fill, sizeof head - fill, "%5lu ",
+                            static_cast<unsigned long>(engine.lineCounter));
+      if (n > 0) fill += static_cast<size_t>(n);
+    } else {
+      std::memcpy(head + fill, kBlanks, 6);
+      fill += 6;
+    }
+  }
+  if (fill > 0) writeOutput(head, fill);
+  writeSegmentText(engine.lineBuffer, engine.lineFill);
+  engine.lineFill = 0;
+}
+
+void endPrintedLine() { writeFiltered("\r\n"); }

@@ -1,0 +1,71 @@
+// Test reader of FOLIAN's PCL stream: splits it into commands and sides,
+// follows the cursor and the margins, and tells what a person would see on
+// each side: which text lines landed in which column at which row, the
+// rectangles drawn and the macro calls (hole-punch markers).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PclCommand {
+  enum Kind { Escape, Text, CarriageReturn, LineFeed, FormFeed };
+  Kind kind = Text;
+  std::string bytes;  // the command's bytes as they stand in the stream
+};
+
+// A line of text in the text area: the top and left margins of the text
+// position in force, and the row below the top margin (0 first).
+struct PclTextLine {
+  int topMargin = 0;   // lines
+  int leftMargin = 0;  // character columns
+  int row = 0;
+  std::string text;  // text runs of the row; a transparent escape is 0x1b
+};
+
+// Text placed by a dot position (the title prints).
+struct PclDotText {
+  int y = 0;
+  int x = 0;
+  std::string text;
+};
+
+struct PclRect {
+  int y = 0;
+  int x = 0;
+  int width = 0;
+  int height = 0;
+  int fill = 0;   // 0 solid, 2 shading
+  int shade = 0;  // shading level when fill is 2
+};
+
+struct PclMacroCall {
+  int macro = 0;
+  int y = 0;
+  int x = 0;
+};
+
+struct PclSide {
+  std::vector<PclTextLine> lines;
+  std::vector<PclDotText> dotTexts;
+  std::vector<PclRect> rects;
+  std::vector<PclMacroCall> macroCalls;
+  bool ejected = false;  // ended by "\f" (else by a reset or the stream's end)
+
+  // The lines whose left margin is `leftMargin`, in row order.
+  std::vector<std::string> column(int leftMargin) const;
+  // The distinct left margins of the side's text lines, ascending.
+  std::vector<int> leftMargins() const;
+  bool blank() const { return lines.empty() && dotTexts.empty() && rects.empty(); }
+};
+
+struct PclDocument {
+  std::vector<PclCommand> commands;
+  std::vector<PclSide> sides;   // every "\f" ends one; a reset ends one with content
+  std::string macroDefinition;  // bytes between the last macro start and stop
+  int formFeeds = 0;
+};
+
+PclDocument readPcl(const std::string& bytes);
+
+// Printable form of PCL bytes for failure messages (ESC shown as "\e").
+std::string showPcl(const std::string& bytes);

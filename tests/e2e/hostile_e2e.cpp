@@ -23,9 +23,6 @@
 
 #include "support/run.h"
 
-// Disabled until the option reader, the file expansion and the engine
-// replace their stand-ins (the stand-ins print no full paths).
-
 namespace {
 
 // The start of a console text, for failure messages (the page counter
@@ -165,7 +162,7 @@ std::vector<HostileFile> hostileFiles() {
   };
 }
 
-TEST(HostileEndToEnd, DISABLED_BinaryAndControlBytesUnderEveryLayout) {
+TEST(HostileEndToEnd, BinaryAndControlBytesUnderEveryLayout) {
   ScratchDir dir;
   std::vector<HostileFile> files = hostileFiles();
   for (const HostileFile& f : files) dir.write(f.name, f.content);
@@ -210,7 +207,7 @@ TEST(HostileEndToEnd, DISABLED_BinaryAndControlBytesUnderEveryLayout) {
   }
 }
 
-TEST(HostileEndToEnd, DISABLED_BinaryHeaderFileAndFormatTexts) {
+TEST(HostileEndToEnd, BinaryHeaderFileAndFormatTexts) {
   ScratchDir dir;
   dir.write("A.TXT", "one\r\ntwo\r\n");
   // Many line ends, template codes and printf conversions among the bytes.
@@ -238,7 +235,7 @@ TEST(HostileEndToEnd, DISABLED_BinaryHeaderFileAndFormatTexts) {
   }
 }
 
-TEST(HostileEndToEnd, DISABLED_EnvironmentFullOfQuotes) {
+TEST(HostileEndToEnd, EnvironmentFullOfQuotes) {
   ScratchDir dir;
   dir.write("A.TXT", "text\r\n");
   // Each value is shorter than 128 characters and made only of options.
@@ -278,7 +275,7 @@ TEST(HostileEndToEnd, DISABLED_EnvironmentFullOfQuotes) {
 
 // Files that change under the run ------------------------------------------------
 
-TEST(HostileEndToEnd, DISABLED_FileTruncatedAndAnotherRemovedWhilePrinting) {
+TEST(HostileEndToEnd, FileTruncatedAndAnotherRemovedWhilePrinting) {
   ScratchDir dir;
   std::string big;
   for (int i = 0; big.size() < 40u * 1024 * 1024; ++i) {
@@ -315,7 +312,7 @@ TEST(HostileEndToEnd, DISABLED_FileTruncatedAndAnotherRemovedWhilePrinting) {
   expectWholeStream(dir.read("OUT.PCL"));
 }
 
-TEST(HostileEndToEnd, DISABLED_HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
+TEST(HostileEndToEnd, HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
   ScratchDir dir;
   dir.write("A.TXT", "text\r\n");
   ASSERT_EQ(mkfifo(dir.at("HDR.FIFO").c_str(), 0600), 0);
@@ -342,6 +339,8 @@ TEST(HostileEndToEnd, DISABLED_HeaderFileThatIsAPipeDeliversSomeBytesThenCloses)
   EXPECT_NE(dir.read("OUT.PCL").find("A.TXT header"), std::string::npos);
 }
 
+// Disabled until the file specification expansion replaces its stand-in
+// (which takes a specification as a file name).
 TEST(HostileEndToEnd, DISABLED_PipesAndDirectoriesAreNotFilesToPrint) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.at("PIPE.TXT").c_str(), 0600), 0);
@@ -366,7 +365,7 @@ void writeSingleLine(const ScratchDir& dir, const char* name, size_t size) {
   dir.write(name, line);
 }
 
-TEST(HostileEndToEnd, DISABLED_SingleLineOf100MegabytesWithFlatMemory) {
+TEST(HostileEndToEnd, SingleLineOf100MegabytesWithFlatMemory) {
   ScratchDir dir;
   // Under the sanitizers the run is slower and the allocator keeps freed
   // memory in quarantine: the huge line is still printed, smaller, and the

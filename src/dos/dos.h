@@ -44,10 +44,10 @@ struct FindRecord {
 
 // Opens an existing file (or the printer ports LPT1 to LPT3) with access
 // 0 read, 1 write, 2 read and write (only the low 3 bits count). A port is
-// opened for writing and appending, created when its host path does not
-// exist; read access to a port fails. A directory is not opened. Returns a
-// handle (5 or more: 0 to 4 are DOS's standard devices), or -1 on failure.
-// Every handle still open is flushed and closed when the program ends.
+// opened for writing and appending; a file named by FOLIAN_LPTn is created
+// when missing, a missing /dev/lpN is not; read access to a port fails. A directory is not opened.
+// Returns a handle (5 or more: 0 to 4 are DOS's standard devices), or -1 on failure. Every handle
+// still open is flushed and closed when the program ends.
 int16_t dosOpen(const char* path, int16_t access);
 
 // Creates a file, or empties an existing one, for writing. `attributes` are

@@ -71,6 +71,12 @@ bool openPort(int n, HostHandle* handle);
 // Returns false when the printer side failed.
 bool finishPort(HostHandle* handle);
 
+// Moves a descriptor above the standard ones (keeping it close-on-exec),
+// so that no file of the layer takes the place of a closed standard input,
+// output or error: a key wait would read it, console text would land in
+// it. Returns the descriptor, or -1 (with `fd` closed) on failure.
+int aboveStandard(int fd);
+
 // Writes all of `bytes` to the handle's descriptor without raising SIGPIPE.
 // Returns the bytes written; fewer than `count` when the host refused more.
 size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count);

@@ -83,7 +83,7 @@ bool flushHandle(HostHandle* handle) {
 
 // Opens a host file and files it as a handle; -1 on failure.
 int16_t openHostFile(const std::string& host, int flags, mode_t mode, bool canRead, bool canWrite) {
-  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  int fd = aboveStandard(open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -106,13 +106,21 @@ int16_t openPortHandle(int port) {
 
 }  // namespace
 
+int aboveStandard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
-  // A print command that has gone away must not end the program with
-  // SIGPIPE: the signal is held while its pipe is written, and one it
-  // raised is taken back before it is let through.
+  // A print command or a pipe reader that has gone away must not end the
+  // program with SIGPIPE: the signal is held while the handle is written,
+  // and one it raised is taken back before it is let through. A socket is
+  // written with MSG_NOSIGNAL instead.
   sigset_t pipeSignal;
   sigset_t previousMask;
-  bool holdSignal = handle.kind == HandleKind::Pipe;
+  bool holdSignal = handle.kind != HandleKind::Socket;
   bool pipeBroken = false;
   if (holdSignal) {
     sigemptyset(&pipeSignal);

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The longest expanded line: a full format text whose every placeholder is
-// a whole file name. The widened line is cut at the same size.
+// Room for the longest expanded line, a full format text whose every
+// placeholder is a whole file name; a widened line is cut at this size.
 constexpr size_t kWorkSize = kScratchSize;
 static_assert(kFormatTextMax + kTemplateFields * (kFieldTextSize - 1) < kWorkSize);
 
@@ -27,10 +27,16 @@ char workArea[kWorkSize];
 void makeFieldText(int16_t kind, char* out, size_t size) {
   const PrintSettings& s = settings;
   switch (kind) {
-    case FileName:
-      std::snprintf(out, size, "%.*s", static_cast<int>(strnlen(s.fileName, kFileNameSize)),
-                    s.fileName);
+    case FileName: {
+      // The whole name, also when it fills its field without a NUL.
+      const void* end = std::memchr(s.fileName, '\0', sizeof s.fileName);
+      size_t length =
+          end ? static_cast<size_t>(static_cast<const char*>(end) - s.fileName) : sizeof s.fileName;
+      if (length > size - 1) length = size - 1;
+      std::memcpy(out, s.fileName, length);
+      out[length] = '\0';
       break;
+    }
     case FileDateLong:
       formatDateLong(out, size, s.fileYear, s.fileMonth, s.fileDay);
       break;

@@ -20,11 +20,12 @@ class ExecTest : public DosTest {
     savedPath_ = path ? path : "";
     // A stand-in program that records its arguments, one per line, and
     // ends with the status given in its directory's "status" file.
-    makeProgram("bin/Capture.exe",
-                "#!/bin/sh\n"
-                "printf '%s\\n' \"$#\" > \"$(dirname \"$0\")/args\"\n"
-                "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$(dirname \"$0\")/args\"; done\n"
-                "exit $(cat \"$(dirname \"$0\")/status\" 2>/dev/null || echo 0)\n");
+    const std::string dir = "'" + scratch_.at("bin") + "'";
+    std::string script = "#!/bin/sh\n";
+    script += "printf '%s\\n' \"$#\" > " + dir + "/args\n";
+    script += "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> " + dir + "/args; done\n";
+    script += "exit $(cat " + dir + "/status 2>/dev/null || echo 0)\n";
+    makeProgram("bin/Capture.exe", script);
     setenv("PATH", (scratch_.at("empty") + "::" + scratch_.at("bin") + ":/usr/bin:/bin").c_str(),
            1);
   }

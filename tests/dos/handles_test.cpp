@@ -225,6 +225,43 @@ TEST_F(HandlesTest, PortAppendsToItsHostPathUnchanged) {
   EXPECT_TRUE(scratch_.exists("LPT1:"));
 }
 
+TEST_F(HandlesTest, DefaultPortDeviceIsNeverMadeAsAPlainFile) {
+  struct stat st;
+  if (stat("/dev/lp1", &st) == 0) GTEST_SKIP() << "this machine has /dev/lp1";
+  EXPECT_EQ(dosOpen("LPT2", kDosWrite), -1);
+  EXPECT_NE(stat("/dev/lp1", &st), 0);
+}
+
+TEST_F(HandlesTest, PortWhoseReaderWentAwayFailsWithoutSigpipe) {
+  ASSERT_EQ(mkfifo(scratch_.at("pipe").c_str(), 0600), 0);
+  int reader = open(scratch_.at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  setenv("FOLIAN_LPT1", scratch_.at("pipe").c_str(), 1);
+  int16_t h = dosOpen("LPT1", kDosWrite);
+  ASSERT_GE(h, 1);
+  close(reader);
+  std::string block(20000, 'x');
+  EXPECT_EQ(dosWrite(h, block.data(), 20000), -1);
+  EXPECT_EQ(dosClose(h), -1);
+}
+
+TEST_F(HandlesTest, FilesNeverTakeTheClosedStandardInput) {
+  scratch_.write("text.txt", "abc");
+  int saved = dup(STDIN_FILENO);
+  close(STDIN_FILENO);
+  int16_t h = dosOpen("TEXT.TXT", kDosRead);
+  int key = dosWaitKey();  // must not read the file
+  char buffer[8];
+  int32_t n = dosRead(h, buffer, sizeof buffer);
+  bool stillClosed = fcntl(STDIN_FILENO, F_GETFD) < 0;
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  EXPECT_EQ(key, -1);
+  EXPECT_TRUE(stillClosed);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(dosClose(h), 0);
+}
+
 TEST_F(HandlesTest, RawModeSwitchesTerminalOutputProcessingOffUntilClose) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {

@@ -31,10 +31,13 @@ class ReconcileTest : public ::testing::Test {
   }
   void TearDown() override { releaseFiles(); }
 
+  // Releases the files and the compiled template lines of the last case.
   static void releaseFiles() {
-    listRestoreSlot(kFilesSlot);
-    listFreeAll();
-    listSaveSlot(kFilesSlot);
+    for (int slot : {kFilesSlot, kHeaderLinesSlot, kTitleLinesSlot}) {
+      listRestoreSlot(slot);
+      listFreeAll();
+      listSaveSlot(slot);
+    }
   }
 
   // Reads `args` as options over `files` entries, reconciles, and returns

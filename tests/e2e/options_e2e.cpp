@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,7 +189,12 @@ TEST(OptionsEndToEnd, SummaryLinesOfAcceptedOptions) {
 TEST(OptionsEndToEnd, PrinterPortNamedInAnyCase) {
   ScratchDir dir;
   CommandResult r = runFolian(dir, {"/Olpt3", "A.TXT"}, {"FOLIAN_LPT3=" + dir.at("port3")});
+  EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("      Output To Printer LPT3\n"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("port3").rfind("\x1b"
+                                    "E\x1b&ll1h1o0s",
+                                    0),
+            0u);
 }
 
 // Options that reach the printer are seen in the PCL job header.
@@ -278,6 +285,80 @@ TEST(OptionsEndToEnd, EnvironmentVariable) {
     if (!c.absent.empty()) {
       EXPECT_EQ(r.out.find(c.absent), std::string::npos) << c.value << r.out;
     }
+  }
+}
+
+TEST(OptionsEndToEnd, EnvironmentTitleWithBlanksReachesThePage) {
+  ScratchDir dir;
+  CommandResult r = runFolian(dir, {"/OOUT.PCL", "A.TXT"}, {"FOLIAN=/T'Page of $FN' /X2"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nTotals Are For 2 Copies\n"), std::string::npos) << r.out;
+  const std::string pcl = dir.read("OUT.PCL");
+  const size_t first = pcl.find("Page of A.TXT");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(pcl.find("Page of A.TXT", first + 1), std::string::npos);  // both copies
+}
+
+// The header and the title go through the template compiler.
+TEST(OptionsEndToEnd, HeaderAndTitleTemplates) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string expected;  // must appear
+    std::string absent;    // must not appear (empty: no check)
+  } cases[] = {
+      {{"/HA~B~C"}, 0, "       3 Lines Of Header Information\n", ""},
+      {{"/HA~B~C", "/H"}, 0, "\n      Column Format", "Header Information"},
+      {{"/H@THREE.HDR"}, 0, "       2 Lines Of Header Information\n", ""},
+      {{"/H@THREE.HDR", "/HOne"}, 0, "       1 Lines Of Header Information\n", ""},
+      {{"/H@CUT.HDR"},
+       0,
+       "\nHeader File Longer Than 4000 Bytes - Rest Ignored\n\n      Column Format",
+       "Header Information"},
+      {{"/H@FITS.HDR"}, 0, "       1 Lines Of Header Information\n", ""},
+      {{"/H@EMPTY.HDR"}, 0, "\n      Column Format", "Header Information"},
+      {{"/TA~B"}, 255, "\nOption Value Out Of Range (/T)\nPress Any Key To Continue \n\n", ""},
+      {{"/TPage $"}, 255, "\nOption Value Out Of Range (/T)\nPress Any Key", ""},
+      {{"/TPage $PN"}, 0, "\n      Column Format", "No Title Line"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("THREE.HDR", "A\r\nB\r\nC");
+    dir.write("EMPTY.HDR", "");
+    // The 4000 bytes read end just before the line end of "A" ...
+    dir.write("CUT.HDR", std::string(3999, '\n') + "A\r\n");
+    // ... or just after it.
+    dir.write("FITS.HDR", std::string(3998, '\n') + "A\r\n");
+    std::vector<std::string> args = c.args;
+    args.push_back("/O");
+    args.push_back("A.TXT");
+    CommandResult r = runFolian(dir, args);
+    EXPECT_EQ(r.status, c.status) << joined(c.args) << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << joined(c.args) << r.out;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(r.out.find(c.absent), std::string::npos) << joined(c.args) << r.out;
+    }
+  }
+}
+
+TEST(OptionsEndToEnd, MacroFilePathIsCompletedAndUpperCased) {
+  ScratchDir dir;
+  std::string cwd = std::filesystem::canonical(dir.path()).string();
+  std::string dosCwd = "C:";
+  for (char ch : cwd) dosCwd += ch == '/' ? '\\' : static_cast<char>(std::toupper(ch));
+  struct Case {
+    std::string option;
+    std::string expected;
+  } cases[] = {
+      {"/Mmac.pcl", "      Enable Auto Macro File " + dosCwd + "\\MAC.PCL\n"},
+      {"/Msub\\..\\Mac.Pcl", "      Enable Auto Macro File " + dosCwd + "\\MAC.PCL\n"},
+      {"/M\\tmp\\x.pcl", "      Enable Auto Macro File C:\\TMP\\X.PCL\n"},
+      {"/MD:mac.pcl",
+       "\nInvalid Macro File Path D:mac.pcl\nPress Any Key To Continue \n\n" + kUsageStart},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = runFolian(dir, {"/O", c.option, "A.TXT"});
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.option << r.out;
   }
 }
 

@@ -40,14 +40,6 @@ const std::string kDelivered = values("341 ", "10U", "16.66", "8.50 ", "0  ", "0
 const size_t kSlotAt[6] = {10, 26, 42, 58, 72, 84};
 const size_t kSlotBytes[6] = {6, 6, 6, 4, 4, 5};
 
-// The stand-in DOS layer opens names as spelled and sets no file times; the
-// real one finds "folian.exe" for FOLIAN.EXE.
-bool standInDosLayer() {
-  ScratchDir dir;
-  dir.write("folian.exe", "");
-  return runCommand(typselExe(), {}, {.cwd = dir.path()}).status == 1;
-}
-
 class TypselEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,9 +73,11 @@ class TypselEndToEnd : public ::testing::Test {
   void expectFile(const std::string& expected, const std::string& what) const {
     std::string now = dir_.read("FOLIAN.EXE");
     ASSERT_EQ(now.size(), expected.size()) << what;
-    for (size_t i = 0; i < now.size(); ++i) {
-      ASSERT_EQ(now[i], expected[i]) << what << ": byte " << i << ", record at " << record_;
-    }
+    if (now == expected) return;
+    size_t i = 0;
+    while (now[i] == expected[i]) ++i;
+    ADD_FAILURE() << what << ": byte " << i << " is " << int(now[i]) << ", not " << int(expected[i])
+                  << " (record at " << record_ << ")";
   }
   void expectUntouched(const std::string& what) const { expectFile(exe_, what); }
 
@@ -101,13 +95,29 @@ TEST_F(TypselEndToEnd, BatchRunChangesOnlyTheSixValueSlots) {
   // Each new text with its NUL; the bytes after it keep what the slot held.
   expectFile(withSlots({"369\0\0\0"s, "12.00\0"s, "10.00\0"s, "1\0 \0"s, "-3\0\0"s, "4\0  \0"s}),
              "after the batch run");
+
+  // The changed copy prints with the new font under /A and shows it on its
+  // usage screen.
+  std::error_code ec;
+  std::filesystem::permissions(dir_.at("FOLIAN.EXE"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add, ec);
+  ASSERT_FALSE(ec);
+  dir_.write("A.TXT", "text\r\n");
+  r = runCommand(dir_.at("FOLIAN.EXE"), {"/A", "/OOUT.PCL", "A.TXT"}, {.cwd = dir_.path()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(dir_.read("OUT.PCL").substr(0, 90).find("\x1b(11Q\x1b(s12.00h10.00v1s-3b4T"),
+            std::string::npos)
+      << dir_.read("OUT.PCL").substr(0, 90);
+  r = runCommand(dir_.at("FOLIAN.EXE"), {}, {.cwd = dir_.path()});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find("   /A     alternate font; (369 12.00 10.00 1 -3 4).\n"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(TypselEndToEnd, BatchRunKeepsTheFileDateAndTime) {
   namespace fs = std::filesystem;
   using namespace std::chrono;
   // An even number of seconds: a DOS time counts in steps of two.
-  if (standInDosLayer()) GTEST_SKIP() << "the stand-in DOS layer does not set file times";
   const auto old = file_clock::from_sys(sys_days{2001y / 2 / 3} + 4h + 5min + 6s);
   std::error_code ec;
   fs::last_write_time(dir_.at("FOLIAN.EXE"), old, ec);
@@ -180,6 +190,18 @@ TEST_F(TypselEndToEnd, BatchNormalisationDecidesWhatCountsAsAChange) {
       expectFile(withSlots(c.slots), what);
     }
   }
+}
+
+TEST_F(TypselEndToEnd, FailedWriteIsReportedNotCompleted) {
+  // A file size limit below the record makes every write into it fail
+  // (SIGXFSZ ignored, so the write itself reports the failure).
+  CommandResult r = runCommand(
+      "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" 10U 12 '' '' '' ''", typselExe()},
+      {.cwd = dir_.path(), .timeoutSeconds = 20});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, kBanner + values("341", "10U", "12.00", "8.50 ", "0  ", "0 ", "0   ") +
+                       "\nError writing FOLIAN.EXE\n\x07");
+  expectUntouched("after the failed write");
 }
 
 // Dialogue -------------------------------------------------------------------

@@ -61,7 +61,7 @@ TEST_F(FaultsTest, EscapeRunIsExpandedInPiecesWithNothingLost) {
 
 struct WrapCase {
   const char* name;
-  const char* separator;
+  std::string separator;
   uint8_t compress;
   uint8_t escapeSubstitute;
 };
@@ -71,7 +71,7 @@ TEST_F(FaultsTest, WordWrapNeverLoopsLosesOrRepeatsText) {
       {"compressed line ends", "\r\n", 1, 27},
       {"compressed tabs", "\t", 1, 27},
       {"compressed form feeds", "\f", 1, 27},
-      {"nul bytes", std::string(1, '\0').c_str(), 0, 27},
+      {"nul bytes", std::string(1, '\0'), 0, 27},
       {"escapes printed as blanks", "\x1b", 0, ' '},
       {"escapes printed as blanks, compressed", "\x1b", 1, ' '},
   };
@@ -81,7 +81,7 @@ TEST_F(FaultsTest, WordWrapNeverLoopsLosesOrRepeatsText) {
     SetUp();
     settings.compressText = c.compress;
     settings.escapeSubstitute = c.escapeSubstitute;
-    std::string separator = c.separator[0] ? c.separator : std::string(1, '\0');
+    const std::string& separator = c.separator;
     std::vector<std::string> words;
     std::string text;
     for (int i = 0; i < 3000; ++i) {

@@ -122,4 +122,26 @@ TEST_F(LayoutTest, PageRangeStopsRightAfterItsLastSide) {
   EXPECT_EQ(output().find("line 545"), std::string::npos);
 }
 
+TEST_F(LayoutTest, HeldAndReplayedColumnsKeepTheirPlaceAndPage) {
+  openRun();
+  testing::internal::CaptureStdout();
+  settings.pageNumber = 2;
+  settings.columnOnSide = 2;
+  engine.spoolWriting = 1;  // a held column takes no place on this side
+  nextColumn();
+  EXPECT_EQ(settings.columnOnSide, 2);
+  EXPECT_EQ(settings.pageNumber, 3);
+  engine.spoolWriting = 0;
+  engine.spoolReading = 1;  // a replayed column counts no new page
+  nextColumn();
+  EXPECT_EQ(settings.columnOnSide, 1);
+  EXPECT_EQ(settings.pageNumber, 3);
+  engine.spoolReading = 0;
+  engine.spoolFlushing = 1;
+  nextColumn();
+  EXPECT_EQ(settings.pageNumber, 3);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(settings.sidesPrinted, 1);
+}
+
 }  // namespace

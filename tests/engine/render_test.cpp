@@ -270,4 +270,18 @@ TEST_F(RenderTest, MarkerMacroIsDefinedOnTheFirstSideWritten) {
   EXPECT_EQ(doc.sides[0].column(1).front(), "line 133");
 }
 
+TEST_F(RenderTest, HeldColumnGetsNoFurnitureWhenItIsHeld) {
+  settings.duplexMode = 2;
+  composeText(numberedLines(2 * 66));
+  // Page 2 is held for the back: the front shows one frame and one text
+  // position, whatever the spool files do with the held page.
+  const PclSide front = paper().sides[0];
+  int frameLines = 0;
+  for (const PclRect& r : front.rects) {
+    if (r.width == 1 && r.height == 2163) ++frameLines;
+  }
+  EXPECT_EQ(frameLines, 2);
+  EXPECT_EQ(front.leftMargins(), (std::vector<int>{1}));
+}
+
 }  // namespace

@@ -88,6 +88,7 @@ TEST_F(TextLinesTest, TableOfTextLines) {
       {"form feed then line feed", "a\f\nb\r\n", {}, {"a", "b"}, 2, 0, 0},
       {"form feed as line end", "a\fb\r\n", {.formFeedAsLineEnd = 1}, {"a", "b"}, 2, 0, 0},
       {"bare line feed keeps the column count", "ab\ncd\r\n", {}, {"ab", "cd"}, 2, 0, 0},
+      {"tab stop after a bare line feed", "abc\n\tx\r\n", {}, {"abc", "     x"}, 2, 0, 0},
       {"nul is a blank", std::string("a\0b\r\n", 5), {}, {"a b"}, 1, 0, 0},
       {"escape substitute",
        "a\x1b"
@@ -126,6 +127,18 @@ TEST_F(TextLinesTest, TableOfTextLines) {
     EXPECT_EQ(settings.wrappedLines, c.wrapped);
     EXPECT_EQ(settings.blankLines, c.blank);
   }
+}
+
+TEST_F(TextLinesTest, TruncatedOverstrikeRunEndsAtTheBufferCapacity) {
+  settings.truncateLongLines = 1;
+  const std::string run = repeat("x\b", 1000);
+  composeText(run + "\r\nnext\r\n");
+  Lines lines = printedLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_LE(lines[0].size(), engine.segmentCapacity);
+  EXPECT_GT(lines[0].size(), 5u * 82);
+  EXPECT_EQ(run.compare(0, lines[0].size(), lines[0]), 0);
+  EXPECT_EQ(lines[1], "next");
 }
 
 TEST_F(TextLinesTest, EscapePrintsAsTransparentGlyph) {

@@ -89,21 +89,13 @@ class CaptureTest : public ::testing::Test {
   void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
 
   void installCapture(int status) {
-    bin.write("CAPTURE.EXE",
-              "#!/bin/sh\n"
-              "echo \"$#\" > '" +
-                  logPath +
-                  "'\n"
-                  "for a in \"$@\"; do echo \"[$a]\" >> '" +
-                  logPath +
-                  "'; done\n"
-                  "exit " +
-                  std::to_string(status) + "\n");
+    std::string script = "#!/bin/sh\n";
+    script += "echo \"$#\" > '" + logPath + "'\n";
+    script += "for a in \"$@\"; do echo \"[$a]\" >> '" + logPath + "'; done\n";
+    script += "exit " + std::to_string(status) + "\n";
+    bin.write("CAPTURE.EXE", script);
     ASSERT_EQ(chmod(bin.at("CAPTURE.EXE").c_str(), 0755), 0);
   }
-
-  // Skips when this build's DOS layer cannot run programs at all.
-  bool execAvailable(int result) { return result != -1 || !readFile(logPath).empty(); }
 
   ScratchDir bin;
   std::string oldPath;
@@ -123,9 +115,7 @@ TEST_F(CaptureTest, CaptureGetsTheJobArgumentsAsOneArgument) {
   for (const Case& c : cases) {
     std::remove(logPath.c_str());
     std::snprintf(settings.networkJobArgs, sizeof settings.networkJobArgs, "%s", c.args);
-    int result = startCapture();
-    if (!execAvailable(result)) GTEST_SKIP() << "this build cannot run programs";
-    EXPECT_EQ(result, 0) << c.args;
+    EXPECT_EQ(startCapture(), 0) << c.args;
     EXPECT_EQ(readFile(logPath), c.log) << c.args;
   }
 }
@@ -133,9 +123,7 @@ TEST_F(CaptureTest, CaptureGetsTheJobArgumentsAsOneArgument) {
 TEST_F(CaptureTest, NonZeroExitStatusIsTheResult) {
   installCapture(3);
   std::snprintf(settings.networkJobArgs, sizeof settings.networkJobArgs, " ");
-  int result = startCapture();
-  if (!execAvailable(result)) GTEST_SKIP() << "this build cannot run programs";
-  EXPECT_EQ(result, 3);
+  EXPECT_EQ(startCapture(), 3);
 }
 
 TEST_F(CaptureTest, ProgramThatCannotBeFoundGivesMinusOne) {

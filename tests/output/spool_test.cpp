@@ -59,7 +59,7 @@ class SpoolTest : public ::testing::Test {
     return readFile(outPath);
   }
 
-  // The host directory of the spool files, empty when the run has none.
+  // The host directory of the spool files (the run's private directory).
   static std::string spoolHostDir() {
     std::string host;
     if (dosPrivateDir().empty() || !dosHostPath(dosPrivateDir().c_str(), &host)) return "";
@@ -120,7 +120,7 @@ TEST_F(SpoolTest, CopyFileToOutputOnFullDiskIsAFailure) {
 
 TEST_F(SpoolTest, HeldColumnsAreNumberedFromTheRightInThePrivateDirectory) {
   std::string host = spoolHostDir();
-  if (host.empty()) GTEST_SKIP() << "this build has no private directory for spool files";
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
   settings.columnsPerPage = 3;
   engine.spoolWriting = 1;
 
@@ -157,13 +157,11 @@ TEST_F(SpoolTest, HeldColumnsAreNumberedFromTheRightInThePrivateDirectory) {
 }
 
 TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedSendsThePartToTheOutput) {
-  // A directory in the way of the file makes the create fail; without a
-  // private directory every create fails.
+  // A directory in the way of the file makes the create fail.
   std::string host = spoolHostDir();
-  std::string blocker = host.empty() ? "" : host + "/FLNTMP2X.FLN";
-  if (!blocker.empty()) {
-    ASSERT_TRUE(std::filesystem::create_directory(blocker));
-  }
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
+  std::string blocker = host + "/FLNTMP2X.FLN";
+  ASSERT_TRUE(std::filesystem::create_directory(blocker));
   settings.columnsPerPage = 2;
   engine.spoolWriting = 1;
 
@@ -175,14 +173,14 @@ TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedSendsThePartToTheOutput) {
   spoolClose();
   EXPECT_EQ(output(), "text");
 
-  if (!blocker.empty()) std::filesystem::remove(blocker);
+  std::filesystem::remove(blocker);
 }
 
 // Replaying held columns -------------------------------------------------------
 
 TEST_F(SpoolTest, ReplayCopiesTitleTwiceThenHeaderAndTextAndDeletesThem) {
   std::string host = spoolHostDir();
-  if (host.empty()) GTEST_SKIP() << "this build has no private directory for spool files";
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
   for (const char* name : {"FLNTMP2T.FLN", "FLNTMP2H.FLN", "FLNTMP2X.FLN"}) {
     std::string content = std::string("<") + name[7] + ">";
     writeHostFile(host + "/" + name, content);
@@ -228,7 +226,7 @@ TEST_F(SpoolTest, ColumnForThePrinterLeavesTheOutputAlone) {
 
 TEST_F(SpoolTest, SpoolCloseGivesTheOutputBackEvenWhenWritingWasCleared) {
   std::string host = spoolHostDir();
-  if (host.empty()) GTEST_SKIP() << "this build has no private directory for spool files";
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
   settings.columnsPerPage = 2;
   engine.spoolWriting = 1;
   spoolSwitch('X', true);

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "dos/dos.h"
+#include "output/output.h"
+#include "support/run.h"
 #include "titles/template_fixture.h"
 
 namespace {
@@ -145,21 +148,88 @@ TEST_F(RenderTemplateTest, WholeLongFileNameAndTitleKeptInFrontOfByte1000) {
   EXPECT_EQ(scratchBuffer[kTitleTextMax + 1], '#');
 }
 
+TEST_F(RenderTemplateTest, CallersCurrentListIsKept) {
+  setReportFile();
+  const std::string source = "$FN";
+  ASSERT_EQ(compileTemplate(TemplateKind::Title, false, source.data(), source.size()), 1);
+  listClear();
+  ASSERT_NE(listAppend("C:\\FILES\\A.TXT", nullptr), nullptr);
+  renderTemplate(TemplateKind::Title);
+  EXPECT_STREQ(scratchBuffer, "REPORT.TXT");
+  ASSERT_NE(listFirst(), nullptr);
+  EXPECT_STREQ(listFirst()->text, "C:\\FILES\\A.TXT");
+  EXPECT_EQ(listFirst(), listLast());
+  listFreeAll();
+}
+
 TEST_F(RenderTemplateTest, TitleIsEmptyWithoutCompiledLines) {
   std::strcpy(scratchBuffer, "stale");
   renderTemplate(TemplateKind::Title);
   EXPECT_STREQ(scratchBuffer, "");
 }
 
-TEST_F(RenderTemplateTest, HeaderLinesLeaveScratchBufferAlone) {
-  setReportFile();
-  ASSERT_TRUE(allocateEngineBuffers());
-  const std::string source = "$FN$FN$FN$FN$FN$FN~B";
-  ASSERT_EQ(compileTemplate(TemplateKind::Header, false, source.data(), source.size()), 2);
-  std::memset(scratchBuffer, '#', kScratchSize);
+// Header lines go to a scratch output file through the line output.
+class RenderHeaderTest : public TemplateTest {
+ protected:
+  void SetUp() override {
+    TemplateTest::SetUp();
+    resetOutput();
+    setReportFile();
+    settings.pageRangeState = kNoRange;
+    settings.sideState = 3;
+    settings.linesPerColumn = 60;
+    settings.outputHandle = dosCreate(dir.at("OUT.PCL").c_str(), 0);
+    ASSERT_GE(settings.outputHandle, 0);
+    ASSERT_TRUE(allocateEngineBuffers());
+  }
+  void TearDown() override {
+    releaseEngineBuffers();
+    if (settings.outputHandle >= 0) dosClose(settings.outputHandle);
+    settings.outputHandle = -1;
+    TemplateTest::TearDown();
+  }
+
+  // Compiles `source` as /H text, renders it and returns what was written.
+  std::string renderHeader(const std::string& source, uint8_t lines) {
+    EXPECT_EQ(compileTemplate(TemplateKind::Header, false, source.data(), source.size()), lines);
+    renderTemplate(TemplateKind::Header);
+    dosClose(settings.outputHandle);
+    settings.outputHandle = -1;
+    return dir.read("OUT.PCL");
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(RenderHeaderTest, HeaderLinesAreWidenedAndWrittenAsPrintedLines) {
+  const std::string written = renderHeader("L$MCR~$JCmiddle~$JR$FN~100%", 4);
+  EXPECT_EQ(written, "L" + std::string(38, ' ') + "R\r\n" + std::string(17, ' ') + "middle\r\n" +
+                         std::string(30, ' ') + "REPORT.TXT\r\n" + std::string(36, ' ') +
+                         "100%\r\n");
+  EXPECT_EQ(engine.lineInColumn, 5);  // each line advanced the column
+  EXPECT_EQ(engine.lineFill, 0);
+}
+
+TEST_F(RenderHeaderTest, HeaderFromAFileKeepsTildeAndUnderscore) {
+  const std::string source = "a~b_c\r\n$JR$~$_\r\nlast line without an end";
+  ASSERT_EQ(compileTemplate(TemplateKind::Header, true, source.data(), source.size()), 2);
   renderTemplate(TemplateKind::Header);
+  dosClose(settings.outputHandle);
+  settings.outputHandle = -1;
+  EXPECT_EQ(dir.read("OUT.PCL"), "a~b_c\r\n" + std::string(38, ' ') + "~_\r\n");
+}
+
+TEST_F(RenderHeaderTest, HeaderLineIsCutToTheLineBuffer) {
+  engine.lineCapacity = 10;
+  EXPECT_EQ(renderHeader("0123456789ABCDEF~$JRx", 2),
+            "0123456789\r\n" + std::string(10, ' ') + "\r\n");
+}
+
+TEST_F(RenderHeaderTest, HeaderLinesLeaveScratchBufferAlone) {
+  std::memset(scratchBuffer, '#', kScratchSize);
+  const std::string written = renderHeader("$FN$FN$FN$FN$FN$FN~B", 2);
   EXPECT_EQ(std::string(scratchBuffer, kScratchSize), std::string(kScratchSize, '#'));
-  releaseEngineBuffers();
+  EXPECT_EQ(written.size(), 6 * 10 + 2 + 1 + 2u);
 }
 
 }  // namespace

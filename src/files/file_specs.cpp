@@ -1,0 +1,110 @@
+// Expanding the file specifications of the command line into the list of
+// files to print, each match entered once with its date and time.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "dos/dos.h"
+#include "files/files.h"
+
+namespace {
+
+constexpr size_t kMaxSpecLength = 100;
+
+// The texts of one list, so that a match already listed is found without
+// walking the list: the same answer as listFindOrAppend's walk, without
+// its quadratic time on large directories. The views point into the
+// entries, which keep their texts until they are released.
+using ListedTexts = std::unordered_set<std::string_view>;
+
+// Adds one match to the list in `slot` unless its path is already there.
+// Returns false when memory ran out: the target list is then released.
+bool addMatch(int slot, const std::string& path, const FindRecord& record, ListedTexts* listed) {
+  if (listed->count(path) != 0) return true;
+  listRestoreSlot(slot);
+  auto* pair = static_cast<FileDateTime*>(std::malloc(sizeof(FileDateTime)));
+  FileEntry* entry = nullptr;
+  if (pair != nullptr) {
+    pair->date = record.date;
+    pair->time = record.time;
+    entry = listAppend(path.c_str(), pair);
+  }
+  if (entry == nullptr) {
+    std::free(pair);
+    std::printf("\nInsufficient Memory - Too Many Files\n");
+    listFreeAll();
+    listed->clear();
+  } else {
+    listed->insert(entry->text);
+  }
+  listSaveSlot(slot);
+  return entry != nullptr;
+}
+
+// Appends the sorted matches of one specification to the files to print,
+// handing each date/time pair over to its new entry, and empties the
+// scratch list. An entry that cannot be appended is left out.
+void appendSortedMatches() {
+  listRestoreSlot(kSpecSlot);
+  listSort();
+  FileEntry* match = listFirst();
+  listRestoreSlot(kFilesSlot);
+  for (; match != nullptr; match = match->next) {
+    if (listAppend(match->text, match->dateTime) != nullptr) match->dateTime = nullptr;
+  }
+  listSaveSlot(kFilesSlot);
+  // Pairs handed over are gone from the scratch entries; the rest go with
+  // them.
+  listRestoreSlot(kSpecSlot);
+  listFreeAll();
+  listSaveSlot(kSpecSlot);
+}
+
+// Enters the matches of one specification into the list in `slot`.
+void expandOne(char* spec, int slot, ListedTexts* listed) {
+  if (std::strlen(spec) > kMaxSpecLength) {
+    std::printf("\nInvalid Path %s\n", spec);
+    return;
+  }
+  upcaseInPlace(spec);
+  std::string path;
+  if (normalizePath(spec, &path) != 0) {
+    std::printf("\nInvalid Path %s\n", spec);
+    return;
+  }
+  // Every normalised path has the "\" after its drive.
+  const std::string directory = path.substr(0, path.rfind('\\') + 1);
+  FindRecord record;
+  if (dosFindFirst(path.c_str(), &record, 0) != 0) {
+    std::printf("\nNo Files Match %s\n", path.c_str());
+    return;
+  }
+  do {
+    std::string name = record.name;
+    upcaseInPlace(name.data());
+    if (!addMatch(slot, directory + name, record, listed)) break;
+  } while (dosFindNext(&record) == 0);
+}
+
+}  // namespace
+
+void expandFileSpecs(int count, char** specs, int16_t mode) {
+  listClear();
+  listSaveSlot(kFilesSlot);
+  listSaveSlot(kSpecSlot);
+  ListedTexts listedFiles;
+  for (int i = 0; i < count; ++i) {
+    if (mode == 2) {
+      ListedTexts listedMatches;
+      expandOne(specs[i], kSpecSlot, &listedMatches);
+      appendSortedMatches();
+    } else {
+      expandOne(specs[i], kFilesSlot, &listedFiles);
+    }
+  }
+  listRestoreSlot(kFilesSlot);
+}

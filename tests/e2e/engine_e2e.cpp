@@ -1,0 +1,123 @@
+// End to end: text lines through FOLIAN.EXE, the files of hostile content
+// and the per-file report.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pcl_reader.h"
+#include "support/run.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct FolianRun {
+  CommandResult result;
+  std::string pcl;
+  PclDocument doc;
+};
+
+FolianRun folian(const ScratchDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "/OOUT.PCL");
+  FolianRun run;
+  run.result = runCommand(folianExe(), args, {.cwd = dir.path()});
+  run.pcl = dir.read("OUT.PCL");
+  run.doc = readPcl(run.pcl);
+  return run;
+}
+
+// All text lines of column 1 of side 1.
+Lines firstColumn(const FolianRun& run) {
+  if (run.doc.sides.empty()) return {};
+  return run.doc.sides[0].column(1);
+}
+
+TEST(EngineEndToEnd, LinesWrapTruncateAndExpandAsOnThePaper) {
+  ScratchDir dir;
+  std::string text = "a\tb\r\n";
+  text += std::string(80, 'x') + " yyyyy\r\n";
+  text += std::string(84, 'z') + "\r\n";  // ends exactly at the width
+  text +=
+      "a\x1b"
+      "b\r\n";
+  dir.write("A.TXT", text);
+  FolianRun run = folian(dir, {"A.TXT"});
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(firstColumn(run),
+            (Lines{"a       b", std::string(80, 'x') + " ", "yyyyy", std::string(84, 'z'),
+                   "a\x1b"
+                   "b"}));
+  EXPECT_NE(run.pcl.find("a\x1b&p1X\x1b"
+                         "b\r\n"),
+            std::string::npos);
+}
+
+TEST(EngineEndToEnd, EmptyFilePrintsNoSide) {
+  ScratchDir dir;
+  dir.write("EMPTY.TXT", "");
+  FolianRun run = folian(dir, {"EMPTY.TXT"});
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(run.doc.formFeeds, 0);
+  EXPECT_TRUE(run.doc.sides.empty());
+  EXPECT_NE(run.result.out.find("     0 Columns Printed On 0 Sheets Of Paper\n"), std::string::npos)
+      << run.result.out;
+}
+
+TEST(EngineEndToEnd, HostileFilesFinish) {
+  ScratchDir dir;
+  std::string binary;
+  uint32_t seed = 99;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    binary += static_cast<char>(seed >> 24);
+  }
+  dir.write("BIN.DAT", binary);
+  dir.write("BS.TXT", std::string(100000, '\b') + "x\r\n");
+  dir.write("ESC.TXT", std::string(100000, '\x1b') + "\r\n");
+  dir.write("LONG.TXT", std::string(3 * 1000 * 1000, 'q'));
+  for (const char* name : {"BIN.DAT", "BS.TXT", "ESC.TXT", "LONG.TXT"}) {
+    FolianRun run = folian(dir, {name});
+    EXPECT_EQ(run.result.status, 0) << name << run.result.out;
+    EXPECT_FALSE(run.result.timedOut) << name;
+  }
+  FolianRun esc = folian(dir, {"ESC.TXT"});
+  size_t glyphs = 0;
+  for (size_t at = esc.pcl.find("\x1b&p1X\x1b"); at != std::string::npos;
+       at = esc.pcl.find("\x1b&p1X\x1b", at + 1)) {
+    ++glyphs;
+  }
+  EXPECT_EQ(glyphs, 100000u);
+}
+
+TEST(EngineEndToEnd, ReportCountsColumnsAndSheets) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 1; i <= 3 * 66; ++i) text += "line\r\n";
+  dir.write("A.TXT", text);
+  FolianRun run = folian(dir, {"A.TXT"});
+  ASSERT_EQ(run.result.status, 0);
+  EXPECT_NE(run.result.out.find("\b\b\b\b\b\bPg   1\b\b\b\b\b\bPg   2\b\b\b\b\b\bPg   3"
+                                "\b\b\b\b\b\b     3 Columns Printed On 2 Sheets Of Paper\n"),
+            std::string::npos)
+      << run.result.out;
+  EXPECT_NE(run.result.out.find("\n1 File Printed In 3 Columns On 2 Sheets Of Paper\n"),
+            std::string::npos);
+  EXPECT_EQ(run.doc.formFeeds, 2);
+}
+
+TEST(EngineEndToEnd, EveryFileStartsOnANewSide) {
+  ScratchDir dir;
+  dir.write("A.TXT", "file a\r\n");
+  dir.write("B.TXT", "file b\r\n");
+  FolianRun run = folian(dir, {"A.TXT", "B.TXT"});
+  ASSERT_EQ(run.result.status, 0);
+  ASSERT_EQ(run.doc.sides.size(), 2u);
+  EXPECT_EQ(run.doc.sides[0].column(1), (Lines{"file a"}));
+  EXPECT_EQ(run.doc.sides[1].column(1), (Lines{"file b"}));
+  EXPECT_NE(run.result.out.find("\n2 Files Printed In 2 Columns On 2 Sheets Of Paper\n"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -56,7 +56,7 @@ std::string pseudoRandomBytes(size_t count, uint32_t state) {
 void expectReported(const CommandResult& r, const std::string& name) {
   ASSERT_FALSE(r.timedOut) << name;
   EXPECT_EQ(r.status, 0) << name << "\n" << head(r.out) << r.err;
-  const std::string lead = "\nPrinting ";
+  const std::string lead = "\nPrinting C:\\";
   for (size_t at = r.out.find(lead); at != std::string::npos; at = r.out.find(lead, at + 1)) {
     size_t lineEnd = r.out.find('\n', at + 1);
     if (lineEnd == std::string::npos) break;
@@ -67,7 +67,7 @@ void expectReported(const CommandResult& r, const std::string& name) {
       continue;
     }
     char before = line[line.size() - name.size() - 1];
-    if (before != '\\' && before != ' ') continue;
+    if (before != '\\') continue;
     size_t reportEnd = r.out.find('\n', lineEnd + 1);
     ASSERT_NE(reportEnd, std::string::npos) << "no report for " << name << ":\n" << head(r.out);
     std::string report = r.out.substr(lineEnd + 1, reportEnd - lineEnd - 1);
@@ -304,10 +304,10 @@ TEST(HostileEndToEnd, FileTruncatedAndAnotherRemovedWhilePrinting) {
   saboteur.join();
   expectReported(r, "BIG.TXT");
   // The last file is either gone when its turn comes, or was opened first.
-  if (r.out.find("LAST.TXT - Not Printed\n") == std::string::npos) {
+  if (r.out.find("\\LAST.TXT - Not Printed\n") == std::string::npos) {
     expectReported(r, "LAST.TXT");
   } else {
-    EXPECT_NE(r.out.find("\nCannot Open "), std::string::npos) << head(r.out);
+    EXPECT_NE(r.out.find("\nCannot Open C:\\"), std::string::npos) << head(r.out);
   }
   expectWholeStream(dir.read("OUT.PCL"));
 }
@@ -339,9 +339,7 @@ TEST(HostileEndToEnd, HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
   EXPECT_NE(dir.read("OUT.PCL").find("A.TXT header"), std::string::npos);
 }
 
-// Disabled until the file specification expansion replaces its stand-in
-// (which takes a specification as a file name).
-TEST(HostileEndToEnd, DISABLED_PipesAndDirectoriesAreNotFilesToPrint) {
+TEST(HostileEndToEnd, PipesAndDirectoriesAreNotFilesToPrint) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.at("PIPE.TXT").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.at("DIR.TXT").c_str(), 0700), 0);
@@ -349,7 +347,10 @@ TEST(HostileEndToEnd, DISABLED_PipesAndDirectoriesAreNotFilesToPrint) {
   CommandResult r = runCommand(folianExe(), {"/OOUT.PCL", "PIPE.TXT", "DIR.TXT", "*.TXT"},
                                {.cwd = dir.path(), .timeoutSeconds = 30});
   expectReported(r, "REAL.TXT");
-  EXPECT_EQ(r.out.find("PIPE.TXT\n"), std::string::npos) << head(r.out);
+  for (const char* name : {"PIPE.TXT", "DIR.TXT"}) {
+    EXPECT_NE(r.out.find("\nNo Files Match C:\\"), std::string::npos) << head(r.out);
+    EXPECT_NE(r.out.find(std::string("\\") + name + "\n\n"), std::string::npos) << head(r.out);
+  }
   EXPECT_NE(r.out.find("\n1 File Printed "), std::string::npos) << head(r.out);
 }
 

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ArgumentVector arguments("FOLIAN.EXE", specs);
-  expandFileSpecs(arguments.argc(), arguments.argv() + 1, mode);
+  expandFileSpecs(arguments.argc() - 1, arguments.argv() + 1, mode);
   // Every file found is a full upper-case path; the list is well linked.
   size_t count = 0;
   for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {

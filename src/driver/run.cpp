@@ -72,8 +72,10 @@ void reportFile() {
   PrintSettings& s = settings;
   const uint16_t rangeFirst = s.rangeFirst[kRangePages];
   if (s.pageFormat == 0) {
+    // The file's own count replaces what the engine counted before the
+    // range; what earlier copies printed stays in the totals.
     if (s.rangeOn[kRangePages]) {
-      s.columnsPrinted = static_cast<int16_t>(s.pageNumber - rangeFirst + 1);
+      s.columnsPrinted = static_cast<int16_t>(prevColumns + s.pageNumber - rangeFirst + 1);
       s.sidesPrinted = static_cast<uint16_t>(
           s.sidesPrinted - static_cast<uint16_t>(rangeFirst - 1) /
                                static_cast<uint16_t>(s.columnsPerPage));
@@ -84,7 +86,7 @@ void reportFile() {
   } else {
     if (s.rangeOn[kRangePages]) {
       s.pageNumber = static_cast<uint16_t>(s.pageNumber - rangeFirst + 1);
-      s.sidesPrinted = s.pageNumber;
+      s.sidesPrinted = static_cast<uint16_t>(prevSides + s.pageNumber);
       s.columnsPrinted = static_cast<int16_t>(s.columnsPrinted - (rangeFirst - 1) * s.columnsPerPage);
     }
     std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));

@@ -56,20 +56,26 @@ void resetEngine();
 // allocation fails. Call once per run, after the reconciliation.
 bool allocateEngineBuffers();
 
-// Releases both buffers.
+// Releases the buffers and the work areas.
 void releaseEngineBuffers();
 
 // Text lines ----------------------------------------------------------------
 
-// Composes the whole open file settings.inputHandle.
+// Composes the whole open file settings.inputHandle, one read per 2048-byte
+// window, until its end or until the line or page range has run out. Any
+// bytes are taken: no input overruns a buffer, loops or grows memory. An
+// empty file writes nothing (no startFile, no endFile).
 void composeFile();
 
 // A segment is complete in lineBuffer: count it, apply the line range,
 // change or start the column as needed, and write it.
 void emitLine();
 
-// Writes the left indent, the line-number prefix and the segment bytes to
-// the output (unless the output filter drops them), then empties the line.
+// Writes the left indent and the line-number prefix (one write) and the
+// segment bytes (one write; escape bytes as transparent print data, in
+// pieces when long) to the output unless the output filter drops them,
+// then empties the line. Also used for header lines (any lineFill up to
+// lineCapacity).
 void writeSegment();
 
 // Writes "\r\n" through the output filter.

@@ -118,6 +118,104 @@ TEST(DriverEndToEnd, EnvironmentVariableIsUsedBelow128Characters) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A listing of `lines` CR LF lines.
+std::string listing(int lines) {
+  std::string text;
+  for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(DriverEndToEnd, ReportsAndTotalsCountColumnsAndSheets) {
+  ScratchDir dir;
+  dir.write("A.TXT", listing(140));  // 66 + 66 + 8 lines: three columns
+  struct Case {
+    std::vector<std::string> options;
+    const char* report;
+    const char* totals;
+  } cases[] = {
+      {{}, "     3 Columns Printed On 2 Sheets Of Paper\n",
+       "\n1 File Printed In 3 Columns On 2 Sheets Of Paper\n"},
+      {{"/D"}, "     3 Columns Printed On 1 Sheet Of Paper\n",
+       "\n1 File Printed In 3 Columns On 1 Sheet Of Paper\n"},
+      {{"/FP"}, "     2 Pages Printed On 2 Sheets Of Paper\n",
+       "\n1 File Printed In 3 Columns On 2 Sheets Of Paper\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back("/OOUT.PCL");
+    args.push_back("A.TXT");
+    CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, c.report)) << r.out;
+    EXPECT_TRUE(contains(r.out, c.totals)) << r.out;
+  }
+}
+
+TEST(DriverEndToEnd, CopiesShareOneJobHeaderAndAddUpInTheTotals) {
+  ScratchDir dir;
+  dir.write("A.TXT", listing(140));
+  CommandResult r = runCommand(folianExe(), {"/X2", "/OOUT.PCL", "A.TXT"}, {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count(dir.read("OUT.PCL"), "\x1b" "E\x1b&l"), 1);
+  EXPECT_EQ(count(r.out, "     3 Columns Printed On 2 Sheets Of Paper\n"), 2) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n2 Files Printed In 6 Columns On 4 Sheets Of Paper\n"
+                              "\nTotals Are For 2 Copies\n"))
+      << r.out;
+  // A dry run makes one pass of one copy.
+  r = runCommand(folianExe(), {"/X3", "/O", "A.TXT"}, {.cwd = dir.path()});
+  EXPECT_EQ(count(r.out, "Columns Printed"), 1) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nTotals Are For 1 Copy\n")) << r.out;
+}
+
+TEST(DriverEndToEnd, TwoPassManualDuplexPrintsFrontsThenBacks) {
+  ScratchDir dir;
+  dir.write("A.TXT", listing(300));  // five columns: three sides
+  dir.write("B.TXT", listing(10));
+  CommandResult r =
+      runCommand(folianExe(), {"/DM", "/OOUT.PCL", "A.TXT", "B.TXT"}, {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  size_t front = r.out.find("\n Front Side Only\n");
+  size_t back = r.out.find("\n Back Side Only\n");
+  ASSERT_NE(front, std::string::npos) << r.out;
+  ASSERT_NE(back, std::string::npos) << r.out;
+  EXPECT_LT(front, back);
+  EXPECT_EQ(count(dir.read("OUT.PCL"), "\x1b" "E\x1b&l"), 2);
+  // Each pass reports each file's own columns; the totals are the back pass's.
+  EXPECT_EQ(count(r.out, "     5 Columns Printed On 2 Sheets Of Paper\n"), 2) << r.out;
+  EXPECT_EQ(count(r.out, "     1 Column Printed On 1 Sheet Of Paper\n"), 2) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n2 Files Printed In 6 Columns On 3 Sheets Of Paper\n")) << r.out;
+}
+
+TEST(DriverEndToEnd, APageRangeWithCopiesPrintsAndCountsTheSamePagesEachTime) {
+  ScratchDir dir;
+  dir.write("A.TXT", listing(600));  // ten columns, five sides
+  struct Case {
+    std::vector<std::string> options;
+    const char* report;
+    const char* totals;
+  } cases[] = {
+      {{"/RP3-4"}, "     2 Columns Printed On 1 Sheet Of Paper\n",
+       "\n2 Files Printed In 4 Columns On 2 Sheets Of Paper\n"},
+      {{"/FP", "/RP2-3"}, "     2 Pages Printed On 2 Sheets Of Paper\n",
+       "\n2 Files Printed In 8 Columns On 4 Sheets Of Paper\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    for (const char* a : {"/X2", "/OOUT.PCL", "A.TXT"}) args.push_back(a);
+    CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, c.report), 2) << r.out;
+    EXPECT_TRUE(contains(r.out, c.totals)) << r.out;
+    EXPECT_EQ(count(dir.read("OUT.PCL"), "\f"), 2 * (c.options.size() == 1 ? 1 : 2)) << c.report;
+  }
+}
+
 TEST(DriverEndToEnd, NoArgumentsShowTheUsageScreen) {
   CommandResult r = runCommand(folianExe(), {});
   EXPECT_EQ(r.status, 255);

@@ -40,8 +40,8 @@ class RenderTest : public EngineTest {
   }
 };
 
-// The furniture of one column of the built-in layout with an empty title.
-std::string builtInColumn(int x, int textLeft) {
+// The furniture of one column of the built-in layout.
+std::string builtInColumn(int x, int textLeft, const std::string& title) {
   auto v = [](int y, int px, int h) {
     return "\x1b*p" + std::to_string(y) + "y" + std::to_string(px) + "X\x1b*c1a" +
            std::to_string(h) + "bP";
@@ -54,8 +54,8 @@ std::string builtInColumn(int x, int textLeft) {
   s += v(155, x, 2163) + h(155, x, 1530) + h(2318, x, 1530) + v(155, x + 1530, 2163);
   s += v(2318, x, 65) + v(2318, x + 1530, 65) + h(2383, x, 1530);
   s += "\x1b*p2318y" + std::to_string(x) + "X\x1b*c1530a65b3g2P";
-  s += "\x1b*p2318y" + std::to_string(x) + "X\n\x1b= ";
-  s += "\x1b*p2319y" + std::to_string(x + 1) + "X\n\x1b= ";
+  s += "\x1b*p2318y" + std::to_string(x) + "X\n\x1b= " + title;
+  s += "\x1b*p2319y" + std::to_string(x + 1) + "X\n\x1b= " + title;
   s += "\x1b"
        "9\x1b&l5E\x1b&ar" +
        std::to_string(textLeft) + "L\r";
@@ -64,9 +64,12 @@ std::string builtInColumn(int x, int textLeft) {
 
 TEST_F(RenderTest, WorkedExampleOfTwoColumnsByteForByte) {
   composeText(numberedLines(67));
-  std::string expected = builtInColumn(0, 1);
+  // The title text is the title renderer's; here only where it goes.
+  const PclSide side = paper().sides[0];
+  ASSERT_EQ(side.dotTexts.size(), 4u);
+  std::string expected = builtInColumn(0, 1, side.dotTexts[0].text.substr(1));
   for (int i = 1; i <= 66; ++i) expected += "line " + std::to_string(i) + "\r\n";
-  expected += builtInColumn(1638, 92) + "line 67\r\n\f";
+  expected += builtInColumn(1638, 92, side.dotTexts[2].text.substr(1)) + "line 67\r\n\f";
   EXPECT_EQ(showPcl(output()), showPcl(expected));
 }
 
@@ -133,6 +136,25 @@ TEST_F(RenderTest, QuantitiesTable) {
     EXPECT_EQ(g.textLeft, c.textLeft);
     EXPECT_EQ(g.headerHeight, c.headerHeight);
   }
+}
+
+TEST_F(RenderTest, PageFormatCentringCountsForTheTextOnAFrontOnly) {
+  // Five slots of 33 characters leave 3 of the 168: the frame is centred.
+  settings.pageFormat = 1;
+  settings.columnsPerPage = 5;
+  settings.binderMode = 2;
+  settings.duplexMode = 2;
+  openRun();
+  EXPECT_EQ(settings.columnSlotWidth, 33);
+  ColumnGeometry front = columnGeometry();
+  EXPECT_EQ(front.frameChars, 165);
+  EXPECT_EQ(front.leftChars, 8 + 1);
+  EXPECT_EQ(front.textLeft, 1 + 8 + 1);
+  settings.currentSide = 2;
+  ColumnGeometry back = columnGeometry();
+  EXPECT_EQ(back.leftChars, 1);
+  EXPECT_EQ(back.left, 18);
+  EXPECT_EQ(back.textLeft, 1);
 }
 
 TEST_F(RenderTest, LineNumbersAndIndentWidenTheFrameToTheLongestLine) {

@@ -127,7 +127,7 @@ struct SpoolRuleCase {
   uint8_t keep;
   uint16_t pageNumber;
   int16_t columnsPrinted, side, columnOnSide;
-  uint8_t writing, reading;
+  uint8_t writing, replayed;
 };
 
 TEST_F(SidesTest, SpoolRuleAtTheColumnStart) {
@@ -154,9 +154,14 @@ TEST_F(SidesTest, SpoolRuleAtTheColumnStart) {
     settings.columnsPrinted = c.columnsPrinted;
     settings.currentSide = c.side;
     settings.columnOnSide = c.columnOnSide;
-    startColumn();
+    spool.spoolFileCount = c.replayed;
+    testing::internal::CaptureStdout();
+    int16_t result = startColumn();
+    testing::internal::GetCapturedStdout();
+    spoolClose();
     EXPECT_EQ(engine.spoolWriting, c.writing);
-    EXPECT_EQ(engine.spoolReading, c.reading);
+    // A replay places the held column and reports it.
+    EXPECT_EQ(result, c.replayed);
   }
 }
 

@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -90,6 +92,16 @@ void expectWholeStream(const std::string& pcl) {
                         "\x1b"
                         "E"),
             0);
+}
+
+// The sheets of the run totals ("... On %d Sheet%s Of Paper"), -1 when the
+// totals are missing.
+long totalSheets(const std::string& out) {
+  size_t totals = out.rfind(" Printed In ");
+  if (totals == std::string::npos) return -1;
+  size_t on = out.find(" On ", totals);
+  if (on == std::string::npos) return -1;
+  return std::strtol(out.c_str() + on + 4, nullptr, 10);
 }
 
 // Runs FOLIAN in a forked copy of this process, so that the peak resident
@@ -202,7 +214,18 @@ TEST(HostileEndToEnd, BinaryAndControlBytesUnderEveryLayout) {
       EXPECT_NE(r.out.find(total + (run.size() == 1 ? " Printed " : "s Printed ")),
                 std::string::npos)
           << head(r.out);
-      expectWholeStream(dir.read("OUT.PCL"));
+      std::string pcl = dir.read("OUT.PCL");
+      expectWholeStream(pcl);
+      // Every side ends with the one form feed the text never passes on:
+      // the sheets reported are the sides written, or half of them in
+      // printer duplex.
+      const bool duplex =
+          label.find("/D ") != std::string::npos || label.find("/DS ") != std::string::npos;
+      if (!range && label.find("/DM") == std::string::npos &&
+          label.find("/K") == std::string::npos) {
+        long sides = static_cast<long>(std::count(pcl.begin(), pcl.end(), '\f'));
+        EXPECT_EQ(totalSheets(r.out), duplex ? (sides + 1) / 2 : sides) << head(r.out);
+      }
     }
   }
 }

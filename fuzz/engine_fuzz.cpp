@@ -3,6 +3,7 @@
 // numbers, ranges, duplex, frames, squeeze, form feeds, header, title);
 // the rest is the text file. The run prints it into a scratch PCL file.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "fuzz_support.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -75,6 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lastRunExited() ? status != 255 : run.status != 0) {
     std::fprintf(stderr, "the run ended with status %d\n", lastRunExited() ? status : run.status);
     std::abort();
+  }
+  // Every side written ends with a form feed, and the text never passes
+  // one on: the sides counted are the form feeds in the output. (Ranges,
+  // kept files and two-pass runs count differently by design.)
+  const bool countable = !(data[1] & 0x70) && !(data[0] & 0x80) && (data[2] & 3) != 3;
+  if (!lastRunExited() && countable) {
+    std::string pcl = readHostFile("OUT.PCL");
+    long sides = static_cast<long>(std::count(pcl.begin(), pcl.end(), '\f'));
+    if (sides != settings.sidesPrinted) {
+      std::fprintf(stderr, "%ld sides written, %u counted\n", sides, settings.sidesPrinted);
+      std::abort();
+    }
   }
   resetProgramState();
   return 0;

@@ -34,6 +34,15 @@ void readAndReconcile(void* context) {
   recomputeFontGeometry();
   expandFileSpecs(a.argc() - first, a.argv() + first, settings.alphabetizeMode);
   reconcileOptions();
+  // Whatever the reconciliation accepts makes a page the engine can fill.
+  const PrintSettings& s = settings;
+  if (s.columnsPerPage < 1 || s.columnsPerPage > 5 || s.charsPerColumn < 1 ||
+      s.linesPerColumn < 1 || s.linesPerColumn > s.maxLinesPerColumn || s.tabWidth < 1) {
+    std::fprintf(stderr, "accepted settings: %d columns of %d characters, %d of %d lines, tab %d\n",
+                 s.columnsPerPage, s.charsPerColumn, s.linesPerColumn, s.maxLinesPerColumn,
+                 s.tabWidth);
+    std::abort();
+  }
   // Whatever the reconciliation accepts, the engine must be able to size
   // its buffers from.
   if (allocateEngineBuffers()) releaseEngineBuffers();

@@ -35,13 +35,14 @@ void makeFile(const std::string& path) {
   std::abort();
 }
 
-// A normalised path: drive letter, ":", "\" and the path in upper case
-// with backslashes.
+// A normalised path: a drive character (whatever came before the ":"),
+// ":", "\" and the path in upper case with backslashes.
 void checkNormalized(const std::string& spec, const std::string& result) {
   if (result.size() < 3 || result[1] != ':' || result[2] != '\\') {
     fail("normalizePath made no drive and root", spec, result);
   }
-  for (char c : result) {
+  for (size_t i = 1; i < result.size(); ++i) {
+    char c = result[i];
     if (c == '/' || (c >= 'a' && c <= 'z'))
       fail("normalizePath left a / or lower case", spec, result);
   }
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ArgumentVector arguments("FOLIAN.EXE", specs);
-  expandFileSpecs(arguments.argc(), arguments.argv() + 1, mode);
+  expandFileSpecs(arguments.argc() - 1, arguments.argv() + 1, mode);
   // Every file found is a full upper-case path; the list is well linked.
   size_t count = 0;
   for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {

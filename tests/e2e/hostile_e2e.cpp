@@ -12,19 +12,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/run.h"
-
-// Disabled until the option reader, the file expansion and the engine
-// replace their stand-ins (the stand-ins print no full paths).
 
 namespace {
 
@@ -59,7 +58,7 @@ std::string pseudoRandomBytes(size_t count, uint32_t state) {
 void expectReported(const CommandResult& r, const std::string& name) {
   ASSERT_FALSE(r.timedOut) << name;
   EXPECT_EQ(r.status, 0) << name << "\n" << head(r.out) << r.err;
-  const std::string lead = "\nPrinting ";
+  const std::string lead = "\nPrinting C:\\";
   for (size_t at = r.out.find(lead); at != std::string::npos; at = r.out.find(lead, at + 1)) {
     size_t lineEnd = r.out.find('\n', at + 1);
     if (lineEnd == std::string::npos) break;
@@ -70,7 +69,7 @@ void expectReported(const CommandResult& r, const std::string& name) {
       continue;
     }
     char before = line[line.size() - name.size() - 1];
-    if (before != '\\' && before != ' ') continue;
+    if (before != '\\') continue;
     size_t reportEnd = r.out.find('\n', lineEnd + 1);
     ASSERT_NE(reportEnd, std::string::npos) << "no report for " << name << ":\n" << head(r.out);
     std::string report = r.out.substr(lineEnd + 1, reportEnd - lineEnd - 1);
@@ -93,6 +92,16 @@ void expectWholeStream(const std::string& pcl) {
                         "\x1b"
                         "E"),
             0);
+}
+
+// The sheets of the run totals ("... On %d Sheet%s Of Paper"), -1 when the
+// totals are missing.
+long totalSheets(const std::string& out) {
+  size_t totals = out.rfind(" Printed In ");
+  if (totals == std::string::npos) return -1;
+  size_t on = out.find(" On ", totals);
+  if (on == std::string::npos) return -1;
+  return std::strtol(out.c_str() + on + 4, nullptr, 10);
 }
 
 // Runs FOLIAN in a forked copy of this process, so that the peak resident
@@ -165,7 +174,7 @@ std::vector<HostileFile> hostileFiles() {
   };
 }
 
-TEST(HostileEndToEnd, DISABLED_BinaryAndControlBytesUnderEveryLayout) {
+TEST(HostileEndToEnd, BinaryAndControlBytesUnderEveryLayout) {
   ScratchDir dir;
   std::vector<HostileFile> files = hostileFiles();
   for (const HostileFile& f : files) dir.write(f.name, f.content);
@@ -205,12 +214,23 @@ TEST(HostileEndToEnd, DISABLED_BinaryAndControlBytesUnderEveryLayout) {
       EXPECT_NE(r.out.find(total + (run.size() == 1 ? " Printed " : "s Printed ")),
                 std::string::npos)
           << head(r.out);
-      expectWholeStream(dir.read("OUT.PCL"));
+      std::string pcl = dir.read("OUT.PCL");
+      expectWholeStream(pcl);
+      // Every side ends with the one form feed the text never passes on:
+      // the sheets reported are the sides written, or half of them in
+      // printer duplex.
+      const bool duplex =
+          label.find("/D ") != std::string::npos || label.find("/DS ") != std::string::npos;
+      if (!range && label.find("/DM") == std::string::npos &&
+          label.find("/K") == std::string::npos) {
+        long sides = static_cast<long>(std::count(pcl.begin(), pcl.end(), '\f'));
+        EXPECT_EQ(totalSheets(r.out), duplex ? (sides + 1) / 2 : sides) << head(r.out);
+      }
     }
   }
 }
 
-TEST(HostileEndToEnd, DISABLED_BinaryHeaderFileAndFormatTexts) {
+TEST(HostileEndToEnd, BinaryHeaderFileAndFormatTexts) {
   ScratchDir dir;
   dir.write("A.TXT", "one\r\ntwo\r\n");
   // Many line ends, template codes and printf conversions among the bytes.
@@ -238,7 +258,7 @@ TEST(HostileEndToEnd, DISABLED_BinaryHeaderFileAndFormatTexts) {
   }
 }
 
-TEST(HostileEndToEnd, DISABLED_EnvironmentFullOfQuotes) {
+TEST(HostileEndToEnd, EnvironmentFullOfQuotes) {
   ScratchDir dir;
   dir.write("A.TXT", "text\r\n");
   // Each value is shorter than 128 characters and made only of options.
@@ -278,7 +298,7 @@ TEST(HostileEndToEnd, DISABLED_EnvironmentFullOfQuotes) {
 
 // Files that change under the run ------------------------------------------------
 
-TEST(HostileEndToEnd, DISABLED_FileTruncatedAndAnotherRemovedWhilePrinting) {
+TEST(HostileEndToEnd, FileTruncatedAndAnotherRemovedWhilePrinting) {
   ScratchDir dir;
   std::string big;
   for (int i = 0; big.size() < 40u * 1024 * 1024; ++i) {
@@ -307,15 +327,15 @@ TEST(HostileEndToEnd, DISABLED_FileTruncatedAndAnotherRemovedWhilePrinting) {
   saboteur.join();
   expectReported(r, "BIG.TXT");
   // The last file is either gone when its turn comes, or was opened first.
-  if (r.out.find("LAST.TXT - Not Printed\n") == std::string::npos) {
+  if (r.out.find("\\LAST.TXT - Not Printed\n") == std::string::npos) {
     expectReported(r, "LAST.TXT");
   } else {
-    EXPECT_NE(r.out.find("\nCannot Open "), std::string::npos) << head(r.out);
+    EXPECT_NE(r.out.find("\nCannot Open C:\\"), std::string::npos) << head(r.out);
   }
   expectWholeStream(dir.read("OUT.PCL"));
 }
 
-TEST(HostileEndToEnd, DISABLED_HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
+TEST(HostileEndToEnd, HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
   ScratchDir dir;
   dir.write("A.TXT", "text\r\n");
   ASSERT_EQ(mkfifo(dir.at("HDR.FIFO").c_str(), 0600), 0);
@@ -342,7 +362,7 @@ TEST(HostileEndToEnd, DISABLED_HeaderFileThatIsAPipeDeliversSomeBytesThenCloses)
   EXPECT_NE(dir.read("OUT.PCL").find("A.TXT header"), std::string::npos);
 }
 
-TEST(HostileEndToEnd, DISABLED_PipesAndDirectoriesAreNotFilesToPrint) {
+TEST(HostileEndToEnd, PipesAndDirectoriesAreNotFilesToPrint) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.at("PIPE.TXT").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.at("DIR.TXT").c_str(), 0700), 0);
@@ -350,7 +370,10 @@ TEST(HostileEndToEnd, DISABLED_PipesAndDirectoriesAreNotFilesToPrint) {
   CommandResult r = runCommand(folianExe(), {"/OOUT.PCL", "PIPE.TXT", "DIR.TXT", "*.TXT"},
                                {.cwd = dir.path(), .timeoutSeconds = 30});
   expectReported(r, "REAL.TXT");
-  EXPECT_EQ(r.out.find("PIPE.TXT\n"), std::string::npos) << head(r.out);
+  for (const char* name : {"PIPE.TXT", "DIR.TXT"}) {
+    EXPECT_NE(r.out.find("\nNo Files Match C:\\"), std::string::npos) << head(r.out);
+    EXPECT_NE(r.out.find(std::string("\\") + name + "\n\n"), std::string::npos) << head(r.out);
+  }
   EXPECT_NE(r.out.find("\n1 File Printed "), std::string::npos) << head(r.out);
 }
 
@@ -366,7 +389,7 @@ void writeSingleLine(const ScratchDir& dir, const char* name, size_t size) {
   dir.write(name, line);
 }
 
-TEST(HostileEndToEnd, DISABLED_SingleLineOf100MegabytesWithFlatMemory) {
+TEST(HostileEndToEnd, SingleLineOf100MegabytesWithFlatMemory) {
   ScratchDir dir;
   // Under the sanitizers the run is slower and the allocator keeps freed
   // memory in quarantine: the huge line is still printed, smaller, and the

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pcl_expect.h"
 #include "support/pcl_reader.h"
 #include "support/run.h"
 
@@ -15,34 +16,6 @@ namespace {
 const std::string kJobHeader =
     "\x1b"
     "E\x1b&ll1h1o0s5.2235c73f5E\x1b(10U\x1b(s16.67h8.50v0s0b0T\x1b&k7.2000H";
-
-std::string numberedLines(int n) {
-  std::string text;
-  for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
-
-// The furniture of one column of the built-in layout.
-std::string builtInColumn(int x, int textLeft, const std::string& title) {
-  auto v = [](int y, int px, int h) {
-    return "\x1b*p" + std::to_string(y) + "y" + std::to_string(px) + "X\x1b*c1a" +
-           std::to_string(h) + "bP";
-  };
-  auto h = [](int y, int px, int w) {
-    return "\x1b*p" + std::to_string(y) + "y" + std::to_string(px) + "X\x1b*c" + std::to_string(w) +
-           "a1bP";
-  };
-  std::string s = "\x1b&lE\x1b&aL";
-  s += v(155, x, 2163) + h(155, x, 1530) + h(2318, x, 1530) + v(155, x + 1530, 2163);
-  s += v(2318, x, 65) + v(2318, x + 1530, 65) + h(2383, x, 1530);
-  s += "\x1b*p2318y" + std::to_string(x) + "X\x1b*c1530a65b3g2P";
-  s += "\x1b*p2318y" + std::to_string(x) + "X\n\x1b= " + title;
-  s += "\x1b*p2319y" + std::to_string(x + 1) + "X\n\x1b= " + title;
-  s += "\x1b"
-       "9\x1b&l5E\x1b&ar" +
-       std::to_string(textLeft) + "L\r";
-  return s;
-}
 
 TEST(RenderEndToEnd, WorkedExampleOfTwoColumnsByteForByte) {
   ScratchDir dir;

@@ -1,0 +1,13 @@
+// Test support: expected PCL texts shared by the unit and end-to-end tests.
+#pragma once
+
+#include <string>
+
+// A listing of CR LF lines "line 1" .. "line n".
+std::string numberedLines(int n);
+
+// The furniture and text position of one column of the built-in layout
+// (two columns, column format, title on, no header): frame box at y 155,
+// 2163 dots high and 1530 wide at `x`; the title band below it with `title`
+// printed twice; the text position with left margin `textLeft`.
+std::string builtInColumn(int x, int textLeft, const std::string& title);

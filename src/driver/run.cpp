@@ -37,8 +37,8 @@ void printBanner() {
   char version[sizeof block.version + 1];
   std::memcpy(version, block.version, sizeof block.version);
   version[sizeof block.version] = '\0';
-  std::printf("%c%c%c%c%c%c Version %s  %s\n", kProgramName[0], kProgramName[1],
-              kProgramName[2], kProgramName[3], kProgramName[4], kProgramName[5], version, "");
+  std::printf("%c%c%c%c%c%c Version %s  %s\n", kProgramName[0], kProgramName[1], kProgramName[2],
+              kProgramName[3], kProgramName[4], kProgramName[5], version, "");
 }
 
 void readEnvironment() {
@@ -76,9 +76,9 @@ void reportFile() {
     // range; what earlier copies printed stays in the totals.
     if (s.rangeOn[kRangePages]) {
       s.columnsPrinted = static_cast<int16_t>(prevColumns + s.pageNumber - rangeFirst + 1);
-      s.sidesPrinted = static_cast<uint16_t>(
-          s.sidesPrinted - static_cast<uint16_t>(rangeFirst - 1) /
-                               static_cast<uint16_t>(s.columnsPerPage));
+      s.sidesPrinted =
+          static_cast<uint16_t>(s.sidesPrinted - static_cast<uint16_t>(rangeFirst - 1) /
+                                                     static_cast<uint16_t>(s.columnsPerPage));
     }
     uint16_t columns = static_cast<uint16_t>(s.columnsPrinted - prevColumns);
     std::printf("\b\b\b\b\b\b   %3u Column%s Printed", columns, plural(columns));
@@ -87,7 +87,8 @@ void reportFile() {
     if (s.rangeOn[kRangePages]) {
       s.pageNumber = static_cast<uint16_t>(s.pageNumber - rangeFirst + 1);
       s.sidesPrinted = static_cast<uint16_t>(prevSides + s.pageNumber);
-      s.columnsPrinted = static_cast<int16_t>(s.columnsPrinted - (rangeFirst - 1) * s.columnsPerPage);
+      s.columnsPrinted =
+          static_cast<int16_t>(s.columnsPrinted - (rangeFirst - 1) * s.columnsPerPage);
     }
     std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));
   }
@@ -198,13 +199,15 @@ void printTotals() {
 
 int buildJobHeader() {
   const PrintSettings& s = settings;
-  int topMargin = static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) + s.topMarginBase;
-  int length = std::snprintf(
-      scratchBuffer, kScratchSize,
-      "\x1b" "E\x1b&ll%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
-      s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin, s.fontSymbolSet,
-      s.fontPitch, s.fontPoint, static_cast<unsigned>(s.fontStyle), static_cast<int>(s.fontWeight),
-      s.fontTypeface, s.hmi);
+  int topMargin =
+      static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) + s.topMarginBase;
+  int length =
+      std::snprintf(scratchBuffer, kScratchSize,
+                    "\x1b"
+                    "E\x1b&ll%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
+                    s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin,
+                    s.fontSymbolSet, s.fontPitch, s.fontPoint, static_cast<unsigned>(s.fontStyle),
+                    static_cast<int>(s.fontWeight), s.fontTypeface, s.hmi);
   return length < 0 ? 0 : length;
 }
 
@@ -249,7 +252,10 @@ int runFolian(int argc, char** argv) {
   printTotals();
   if (s.macroDownloaded) writeFiltered("\x1b&f31y8X");
   if (s.holePunchMacroDefined) writeFiltered("\x1b&f30y8X");
-  if (s.filesPrinted != 0) writeFiltered("\x1b" "E");
+  if (s.filesPrinted != 0)
+    writeFiltered(
+        "\x1b"
+        "E");
   if (!s.dryRun && !closeOutput()) {
     std::printf("\nError Writing %s\n", s.outputName);
     std::fflush(stdout);

@@ -9,8 +9,8 @@
 
 // Kept whole by the linker (used) and in initialised data.
 [[gnu::used]] volatile AltFontBlock altFontBlock = {
-    "AltSymset", "341 ", "AltPitch", "16.66", "AltPoint", "8.50 ", "AltStyle", "0  ",
-    "AltWeight", "0 ",   "AltFace",  "0   ",  "vErSiOn ", "3.00"};
+    "AltSymset", "341 ",      "AltPitch", "16.66",   "AltPoint", "8.50 ",    "AltStyle",
+    "0  ",       "AltWeight", "0 ",       "AltFace", "0   ",     "vErSiOn ", "3.00"};
 
 AltFontBlock readAltFontBlock() {
   AltFontBlock copy;

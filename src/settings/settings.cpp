@@ -50,7 +50,8 @@ void recomputeFontGeometry() {
 void computeColumnGeometry() {
   PrintSettings& s = settings;
   if (s.pageFormat == 1) {
-    if (s.binderMode == 2) s.lineWidthChars = static_cast<int16_t>(s.lineWidthChars - s.binderMarginChars);
+    if (s.binderMode == 2)
+      s.lineWidthChars = static_cast<int16_t>(s.lineWidthChars - s.binderMarginChars);
   } else {
     s.lineWidthChars = static_cast<int16_t>(s.lineWidthChars + s.columnGutter);
   }

@@ -10,7 +10,8 @@
 namespace {
 
 const std::string kBuiltInHeader =
-    "\x1b" "E\x1b&ll1h1o0s5.2235c73f5E\x1b(10U\x1b(s16.67h8.50v0s0b0T\x1b&k7.2000H";
+    "\x1b"
+    "E\x1b&ll1h1o0s5.2235c73f5E\x1b(10U\x1b(s16.67h8.50v0s0b0T\x1b&k7.2000H";
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -23,7 +24,9 @@ TEST(DriverEndToEnd, JobHeaderReportAndTotalsForOneFile) {
   ASSERT_EQ(r.status, 0) << r.out;
   std::string pcl = dir.read("OUT.PCL");
   EXPECT_EQ(pcl.substr(0, kBuiltInHeader.size()), kBuiltInHeader);
-  EXPECT_EQ(pcl.substr(pcl.size() - 2), "\x1b" "E");
+  EXPECT_EQ(pcl.substr(pcl.size() - 2),
+            "\x1b"
+            "E");
   EXPECT_EQ(r.out.substr(0, 22), "FOLIAN Version 3.00  \n");
   EXPECT_TRUE(contains(r.out, "\nPrinting ")) << r.out;
   EXPECT_TRUE(contains(r.out, "\n1 File Printed ")) << r.out;
@@ -108,8 +111,8 @@ TEST(DriverEndToEnd, EnvironmentVariableIsUsedBelow128Characters) {
   ScratchDir dir;
   dir.write("A.TXT", "x\r\n");
   std::string value127 = "/O" + std::string(125, ' ');
-  CommandResult r = runCommand(folianExe(), {"A.TXT"},
-                               {.cwd = dir.path(), .env = {"FOLIAN=" + value127}});
+  CommandResult r =
+      runCommand(folianExe(), {"A.TXT"}, {.cwd = dir.path(), .env = {"FOLIAN=" + value127}});
   EXPECT_TRUE(contains(r.out, "\nUsing FOLIAN Environment Variable Options: " + value127 + "\n"))
       << r.out;
   std::string value128 = "/O" + std::string(126, ' ');
@@ -139,11 +142,14 @@ TEST(DriverEndToEnd, ReportsAndTotalsCountColumnsAndSheets) {
     const char* report;
     const char* totals;
   } cases[] = {
-      {{}, "     3 Columns Printed On 2 Sheets Of Paper\n",
+      {{},
+       "     3 Columns Printed On 2 Sheets Of Paper\n",
        "\n1 File Printed In 3 Columns On 2 Sheets Of Paper\n"},
-      {{"/D"}, "     3 Columns Printed On 1 Sheet Of Paper\n",
+      {{"/D"},
+       "     3 Columns Printed On 1 Sheet Of Paper\n",
        "\n1 File Printed In 3 Columns On 1 Sheet Of Paper\n"},
-      {{"/FP"}, "     2 Pages Printed On 2 Sheets Of Paper\n",
+      {{"/FP"},
+       "     2 Pages Printed On 2 Sheets Of Paper\n",
        "\n1 File Printed In 3 Columns On 2 Sheets Of Paper\n"},
   };
   for (const Case& c : cases) {
@@ -162,10 +168,14 @@ TEST(DriverEndToEnd, CopiesShareOneJobHeaderAndAddUpInTheTotals) {
   dir.write("A.TXT", listing(140));
   CommandResult r = runCommand(folianExe(), {"/X2", "/OOUT.PCL", "A.TXT"}, {.cwd = dir.path()});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(count(dir.read("OUT.PCL"), "\x1b" "E\x1b&l"), 1);
+  EXPECT_EQ(count(dir.read("OUT.PCL"),
+                  "\x1b"
+                  "E\x1b&l"),
+            1);
   EXPECT_EQ(count(r.out, "     3 Columns Printed On 2 Sheets Of Paper\n"), 2) << r.out;
-  EXPECT_TRUE(contains(r.out, "\n2 Files Printed In 6 Columns On 4 Sheets Of Paper\n"
-                              "\nTotals Are For 2 Copies\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "\n2 Files Printed In 6 Columns On 4 Sheets Of Paper\n"
+                       "\nTotals Are For 2 Copies\n"))
       << r.out;
   // A dry run makes one pass of one copy.
   r = runCommand(folianExe(), {"/X3", "/O", "A.TXT"}, {.cwd = dir.path()});
@@ -185,7 +195,10 @@ TEST(DriverEndToEnd, TwoPassManualDuplexPrintsFrontsThenBacks) {
   ASSERT_NE(front, std::string::npos) << r.out;
   ASSERT_NE(back, std::string::npos) << r.out;
   EXPECT_LT(front, back);
-  EXPECT_EQ(count(dir.read("OUT.PCL"), "\x1b" "E\x1b&l"), 2);
+  EXPECT_EQ(count(dir.read("OUT.PCL"),
+                  "\x1b"
+                  "E\x1b&l"),
+            2);
   // Each pass reports each file's own columns; the totals are the back pass's.
   EXPECT_EQ(count(r.out, "     5 Columns Printed On 2 Sheets Of Paper\n"), 2) << r.out;
   EXPECT_EQ(count(r.out, "     1 Column Printed On 1 Sheet Of Paper\n"), 2) << r.out;
@@ -200,9 +213,11 @@ TEST(DriverEndToEnd, APageRangeWithCopiesPrintsAndCountsTheSamePagesEachTime) {
     const char* report;
     const char* totals;
   } cases[] = {
-      {{"/RP3-4"}, "     2 Columns Printed On 1 Sheet Of Paper\n",
+      {{"/RP3-4"},
+       "     2 Columns Printed On 1 Sheet Of Paper\n",
        "\n2 Files Printed In 4 Columns On 2 Sheets Of Paper\n"},
-      {{"/FP", "/RP2-3"}, "     2 Pages Printed On 2 Sheets Of Paper\n",
+      {{"/FP", "/RP2-3"},
+       "     2 Pages Printed On 2 Sheets Of Paper\n",
        "\n2 Files Printed In 8 Columns On 4 Sheets Of Paper\n"},
   };
   for (const Case& c : cases) {

@@ -71,11 +71,10 @@ TEST_F(ChannelTest, FilterDropsDryRunPagesBeforeTheRangeAndTheOtherSide) {
     int16_t sideState, currentSide;
     bool passes;
   } cases[] = {
-      {0, kNoRange, 3, 1, true},     {0, kNoRange, 3, 2, true},
-      {1, kNoRange, 3, 1, false},    {0, kBeforeRange, 3, 1, false},
-      {0, kInsideRange, 3, 1, true}, {0, kPastRange, 3, 1, true},
-      {0, kNoRange, 1, 1, true},     {0, kNoRange, 1, 2, false},
-      {0, kNoRange, 2, 1, false},    {0, kNoRange, 2, 2, true},
+      {0, kNoRange, 3, 1, true},      {0, kNoRange, 3, 2, true},     {1, kNoRange, 3, 1, false},
+      {0, kBeforeRange, 3, 1, false}, {0, kInsideRange, 3, 1, true}, {0, kPastRange, 3, 1, true},
+      {0, kNoRange, 1, 1, true},      {0, kNoRange, 1, 2, false},    {0, kNoRange, 2, 1, false},
+      {0, kNoRange, 2, 2, true},
   };
   std::string expected;
   int n = 0;

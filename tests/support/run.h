@@ -6,17 +6,17 @@
 #include <vector>
 
 struct CommandResult {
-  int status = -1;      // exit status; 128 + signal when a signal ended it
-  std::string out;      // standard output
-  std::string err;      // standard error
+  int status = -1;  // exit status; 128 + signal when a signal ended it
+  std::string out;  // standard output
+  std::string err;  // standard error
   bool timedOut = false;
 };
 
 struct CommandOptions {
-  std::string cwd;                  // working directory (default: current)
-  std::vector<std::string> env;     // extra "NAME=value" entries
-  std::string input;                // bytes for standard input
-  bool hasInput = false;            // false: standard input is /dev/null
+  std::string cwd;               // working directory (default: current)
+  std::vector<std::string> env;  // extra "NAME=value" entries
+  std::string input;             // bytes for standard input
+  bool hasInput = false;         // false: standard input is /dev/null
   int timeoutSeconds = 60;
 };
 

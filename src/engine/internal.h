@@ -14,6 +14,11 @@ size_t wrapTailCapacity();
 // use the line buffer; segmentCapacity bytes.
 char* savedSegment();
 
+// Takes runs of plain bytes (printable bytes and blanks that need none of
+// the special rules) in bulk instead of one at a time; the result is the
+// same byte for byte. On by default; tests switch it off to compare.
+extern bool textRunsInBulk;
+
 // Forgets the per-file state of the text line processing (text_lines.cpp).
 void resetTextLines();
 

@@ -2,6 +2,7 @@
 // interprets every byte, expands tabs, wraps or truncates long lines and
 // hands each finished segment to emitLine.
 
+#include <algorithm>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -365,6 +366,68 @@ void takeByte(uint8_t byte) {
   }
 }
 
+// Bytes that are stored as they are and take one column: everything but
+// NUL, backspace, tab, line feed, form feed, carriage return, escape and the
+// blank.
+struct PlainBytes {
+  bool plain[256];
+  constexpr PlainBytes() : plain() {
+    for (int b = 0; b < 256; ++b) plain[b] = true;
+    for (int b : {kNul, kBackspace, kTab, kLineFeed, kFormFeed, kCarriageReturn, kEscape, kSpace}) {
+      plain[b] = false;
+    }
+  }
+};
+constexpr PlainBytes kPlain;
+
+// Takes the plain bytes and blanks that follow in the window while none of
+// the special rules can apply: no wrapped-away tail pending, no column range,
+// no truncated remainder, no compression, and room in the segment and its
+// width. Each byte gets exactly what takeOther or takeBlank would give it.
+void takeRun(size_t reserve) {
+  const PrintSettings& s = settings;
+  if (c.tailPos < c.tailFill || c.segmentEnded || s.compressText ||
+      s.rangeFirst[kRangeColumns] != 0 || (engine.wrapped && s.truncateLongLines)) {
+    return;
+  }
+  int32_t widthLeft = c.maxSegmentColumns - engine.segmentColumn;
+  int32_t roomLeft = static_cast<int32_t>(engine.segmentCapacity) - static_cast<int32_t>(reserve) -
+                     engine.lineFill;
+  int32_t windowLeft = engine.windowFill - engine.readPos;
+  int32_t limit = std::min(widthLeft, std::min(roomLeft, windowLeft));
+  if (limit <= 0) return;
+  const uint8_t* from = reinterpret_cast<const uint8_t*>(engine.textBuffer) + engine.readPos;
+  char* to = engine.lineBuffer + engine.lineFill;
+  int32_t n = 0;
+  int16_t nonBlanks = c.nonBlanksInSegment;
+  int16_t blanks = c.blanksInSegment;
+  int32_t lastBlank = -1;
+  for (; n < limit; ++n) {
+    uint8_t byte = from[n];
+    if (kPlain.plain[byte]) {
+      ++nonBlanks;
+    } else if (byte == kSpace && (nonBlanks != 0 || !engine.wrapped)) {
+      ++blanks;
+      lastBlank = n;
+    } else {
+      break;
+    }
+    to[n] = static_cast<char>(byte);
+  }
+  if (n == 0) return;
+  if (lastBlank >= 0) {
+    c.lastBlankFill = static_cast<uint16_t>(engine.lineFill + lastBlank + 1);
+    c.lastBlankColumn = static_cast<int16_t>(engine.segmentColumn + lastBlank + 1);
+  }
+  engine.lineFill = static_cast<uint16_t>(engine.lineFill + n);
+  engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + n);
+  engine.readPos = static_cast<uint16_t>(engine.readPos + n);
+  c.nonBlanksInSegment = nonBlanks;
+  c.blanksInSegment = blanks;
+  c.previousByte = from[n - 1];
+  c.continuationEmpty = false;
+}
+
 int16_t segmentWidth() {
   const PrintSettings& s = settings;
   int32_t width = s.charsPerColumn + 1;
@@ -379,6 +442,8 @@ int16_t segmentWidth() {
 }
 
 }  // namespace
+
+bool textRunsInBulk = true;
 
 void resetTextLines() { c = Composer(); }
 
@@ -411,6 +476,7 @@ void composeFile() {
     if (c.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
     c.segmentEnded = false;
     takeByte(byte);
+    if (textRunsInBulk) takeRun(reserve);
   }
   if (engine.lineFill > 0 && !stopped() && !emptyContinuation()) emitLine();
   engine.lineFill = 0;

@@ -68,27 +68,40 @@ void startJob() {
   }
 }
 
+// Totals when the file started, from which a page range's corrections are
+// made: they cover the file's own pages in the range only, never less than
+// nothing, and keep what earlier copies printed.
+int16_t columnsAtFileStart = 0;
+uint16_t sidesAtFileStart = 0;
+
+// What the engine composed since the file started, less `skipped`, at least 0.
+uint16_t lessSkipped(int32_t composed, int32_t skipped) {
+  return static_cast<uint16_t>(composed > skipped ? composed - skipped : 0);
+}
+
 void reportFile() {
   PrintSettings& s = settings;
   const uint16_t rangeFirst = s.rangeFirst[kRangePages];
+  const bool reached = s.pageNumber >= rangeFirst;
   if (s.pageFormat == 0) {
-    // The file's own count replaces what the engine counted before the
-    // range; what earlier copies printed stays in the totals.
     if (s.rangeOn[kRangePages]) {
-      s.columnsPrinted = static_cast<int16_t>(prevColumns + s.pageNumber - rangeFirst + 1);
-      s.sidesPrinted =
-          static_cast<uint16_t>(s.sidesPrinted - static_cast<uint16_t>(rangeFirst - 1) /
-                                                     static_cast<uint16_t>(s.columnsPerPage));
+      uint16_t columns = reached ? static_cast<uint16_t>(s.pageNumber - rangeFirst + 1) : 0;
+      s.columnsPrinted = static_cast<int16_t>(columnsAtFileStart + columns);
+      s.sidesPrinted = static_cast<uint16_t>(
+          sidesAtFileStart + lessSkipped(static_cast<uint16_t>(s.sidesPrinted - sidesAtFileStart),
+                                         (rangeFirst - 1) / s.columnsPerPage));
     }
     uint16_t columns = static_cast<uint16_t>(s.columnsPrinted - prevColumns);
     std::printf("\b\b\b\b\b\b   %3u Column%s Printed", columns, plural(columns));
     prevColumns = s.columnsPrinted;
   } else {
     if (s.rangeOn[kRangePages]) {
-      s.pageNumber = static_cast<uint16_t>(s.pageNumber - rangeFirst + 1);
-      s.sidesPrinted = static_cast<uint16_t>(prevSides + s.pageNumber);
-      s.columnsPrinted =
-          static_cast<int16_t>(s.columnsPrinted - (rangeFirst - 1) * s.columnsPerPage);
+      s.pageNumber = reached ? static_cast<uint16_t>(s.pageNumber - rangeFirst + 1) : 0;
+      s.sidesPrinted = static_cast<uint16_t>(sidesAtFileStart + s.pageNumber);
+      s.columnsPrinted = static_cast<int16_t>(
+          columnsAtFileStart +
+          lessSkipped(static_cast<uint16_t>(s.columnsPrinted - columnsAtFileStart),
+                      (rangeFirst - 1) * s.columnsPerPage));
     }
     std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));
   }
@@ -128,6 +141,8 @@ void printFile(const FileEntry* entry) {
   checkPageRange();
   std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
+  columnsAtFileStart = s.columnsPrinted;
+  sidesAtFileStart = s.sidesPrinted;
   composeFile();
   ++s.filesPrinted;
   reportFile();

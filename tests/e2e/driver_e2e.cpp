@@ -231,6 +231,25 @@ TEST(DriverEndToEnd, APageRangeWithCopiesPrintsAndCountsTheSamePagesEachTime) {
   }
 }
 
+TEST(DriverEndToEnd, APageRangeBeyondTheFileReportsNothingPrinted) {
+  ScratchDir dir;
+  dir.write("A.TXT", "a\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* report;
+  } cases[] = {
+      {{"/RP5", "/OOUT.PCL", "A.TXT"}, "     0 Columns Printed On 0 Sheets Of Paper\n"},
+      {{"/FP", "/RP5", "/OOUT.PCL", "A.TXT"}, "     0 Pages Printed On 0 Sheets Of Paper\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = runCommand(folianExe(), c.args, {.cwd = dir.path()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, c.report)) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n1 File Printed In 0 Columns On 0 Sheets Of Paper\n")) << r.out;
+    EXPECT_EQ(dir.read("OUT.PCL"), kBuiltInHeader);
+  }
+}
+
 TEST(DriverEndToEnd, NoArgumentsShowTheUsageScreen) {
   CommandResult r = runCommand(folianExe(), {});
   EXPECT_EQ(r.status, 255);

@@ -58,21 +58,6 @@ TEST(RenderEndToEnd, EveryColumnIsFramedWhereThePaperShowsIt) {
   EXPECT_TRUE(doc.sides[1].ejected);
 }
 
-struct Printout {
-  CommandResult result;
-  std::string pcl;
-  PclDocument doc;
-};
-
-Printout folian(const ScratchDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), "/OOUT.PCL");
-  Printout p;
-  p.result = runCommand(folianExe(), args, {.cwd = dir.path()});
-  p.pcl = dir.read("OUT.PCL");
-  p.doc = readPcl(p.pcl);
-  return p;
-}
-
 bool hasRect(const PclSide& side, int y, int x, int width, int height) {
   for (const PclRect& r : side.rects) {
     if (r.y == y && r.x == x && r.width == width && r.height == height) return true;

@@ -6,27 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/pcl_expect.h"
 #include "support/pcl_reader.h"
 #include "support/run.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-struct Printout {
-  CommandResult result;
-  std::string pcl;
-  PclDocument doc;
-};
-
-Printout folian(const ScratchDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), "/OOUT.PCL");
-  Printout p;
-  p.result = runCommand(folianExe(), args, {.cwd = dir.path()});
-  p.pcl = dir.read("OUT.PCL");
-  p.doc = readPcl(p.pcl);
-  return p;
-}
 
 // A text of `n` pages of page format with two columns (two form feeds end
 // a page); each page's first line names it.

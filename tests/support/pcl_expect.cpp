@@ -28,3 +28,12 @@ std::string builtInColumn(int x, int textLeft, const std::string& title) {
        std::to_string(textLeft) + "L\r";
   return s;
 }
+
+Printout folian(const ScratchDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "/OOUT.PCL");
+  Printout p;
+  p.result = runCommand(folianExe(), args, {.cwd = dir.path()});
+  p.pcl = dir.read("OUT.PCL");
+  p.doc = readPcl(p.pcl);
+  return p;
+}

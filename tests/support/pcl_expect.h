@@ -2,6 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "support/pcl_reader.h"
+#include "support/run.h"
 
 // A listing of CR LF lines "line 1" .. "line n".
 std::string numberedLines(int n);
@@ -11,3 +15,12 @@ std::string numberedLines(int n);
 // 2163 dots high and 1530 wide at `x`; the title band below it with `title`
 // printed twice; the text position with left margin `textLeft`.
 std::string builtInColumn(int x, int textLeft, const std::string& title);
+
+// A run of FOLIAN.EXE in `dir` with "/OOUT.PCL" before `args`: its result,
+// the PCL bytes and what a reader of them sees.
+struct Printout {
+  CommandResult result;
+  std::string pcl;
+  PclDocument doc;
+};
+Printout folian(const ScratchDir& dir, std::vector<std::string> args);

@@ -30,21 +30,21 @@ void makeFile(const std::string& path) {
   writeHostFile(path.c_str(), reinterpret_cast<const uint8_t*>("x\r\n"), 3);
 }
 
-[[noreturn]] void fail(const char* what, const std::string& spec, const std::string& result) {
-  std::fprintf(stderr, "%s: spec \"%s\" gave \"%s\"\n", what, spec.c_str(), result.c_str());
+[[noreturn]] void fail(const char* what, const std::string& fileSpec, const std::string& result) {
+  std::fprintf(stderr, "%s: fileSpec \"%s\" gave \"%s\"\n", what, fileSpec.c_str(), result.c_str());
   std::abort();
 }
 
 // A normalised path: a drive character (whatever came before the ":"),
 // ":", "\" and the path in upper case with backslashes.
-void checkNormalized(const std::string& spec, const std::string& result) {
+void checkNormalized(const std::string& fileSpec, const std::string& result) {
   if (result.size() < 3 || result[1] != ':' || result[2] != '\\') {
-    fail("normalizePath made no drive and root", spec, result);
+    fail("normalizePath made no drive and root", fileSpec, result);
   }
   for (size_t i = 1; i < result.size(); ++i) {
     char c = result[i];
     if (c == '/' || (c >= 'a' && c <= 'z'))
-      fail("normalizePath left a / or lower case", spec, result);
+      fail("normalizePath left a / or lower case", fileSpec, result);
   }
 }
 
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // normalizePath takes a specification as typed: at most 100 characters
   // (the expansion and the /M option refuse longer ones first).
-  for (const std::string& spec : specs) {
-    const char* text = spec.c_str();
+  for (const std::string& fileSpec : specs) {
+    const char* text = fileSpec.c_str();
     if (std::strlen(text) > 100) continue;
     std::string result;
     if (normalizePath(text, &result) == 0) checkNormalized(text, result);

@@ -65,15 +65,15 @@ void appendSortedMatches() {
 }
 
 // Enters the matches of one specification into the list in `slot`.
-void expandOne(char* spec, int slot, ListedTexts* listed) {
-  if (std::strlen(spec) > kMaxSpecLength) {
-    std::printf("\nInvalid Path %s\n", spec);
+void expandOne(char* fileSpec, int slot, ListedTexts* listed) {
+  if (std::strlen(fileSpec) > kMaxSpecLength) {
+    std::printf("\nInvalid Path %s\n", fileSpec);
     return;
   }
-  upcaseInPlace(spec);
+  upcaseInPlace(fileSpec);
   std::string path;
-  if (normalizePath(spec, &path) != 0) {
-    std::printf("\nInvalid Path %s\n", spec);
+  if (normalizePath(fileSpec, &path) != 0) {
+    std::printf("\nInvalid Path %s\n", fileSpec);
     return;
   }
   // Every normalised path has the "\" after its drive.

@@ -91,7 +91,7 @@ int compareNames(const char* a, const char* b);
 // error code: that of the current-directory request (15 for a drive that
 // has none), or 3 when the first ":" stands after the second character.
 // `result` is set only on success and holds the whole path, however long.
-int16_t normalizePath(const char* spec, std::string* result);
+int16_t normalizePath(const char* fileSpec, std::string* result);
 
 // Expands the specifications, in order, into a new list in FilesSlot
 // (mode 0 none, 1 /ZA, both in search order with each path once; 2 /ZF:

@@ -46,25 +46,25 @@ void appendRelative(const char* rest, std::string* output) {
 
 }  // namespace
 
-int16_t normalizePath(const char* spec, std::string* result) {
-  const char* colon = std::strchr(spec, ':');
+int16_t normalizePath(const char* fileSpec, std::string* result) {
+  const char* colon = std::strchr(fileSpec, ':');
   int16_t drive;  // 0 = A
   const char* rest;
   bool fromRoot;
   if (colon == nullptr) {
     drive = dosGetCurrentDrive();
-    fromRoot = isSeparator(spec[0]);
-    rest = fromRoot ? spec + 1 : spec;
-  } else if (colon == spec) {
+    fromRoot = isSeparator(fileSpec[0]);
+    rest = fromRoot ? fileSpec + 1 : fileSpec;
+  } else if (colon == fileSpec) {
     drive = dosGetCurrentDrive();
     fromRoot = true;
-    rest = spec + 1;
-  } else if (colon == spec + 1) {
-    char letter = spec[0];
+    rest = fileSpec + 1;
+  } else if (colon == fileSpec + 1) {
+    char letter = fileSpec[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     drive = static_cast<int16_t>(static_cast<unsigned char>(letter) - 'A');
-    fromRoot = isSeparator(spec[2]);
-    rest = fromRoot ? spec + 3 : spec + 2;
+    fromRoot = isSeparator(fileSpec[2]);
+    rest = fromRoot ? fileSpec + 3 : fileSpec + 2;
   } else {
     // A drive named by more than one character cannot be told apart from
     // the path; the specification is refused.

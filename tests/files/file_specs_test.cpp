@@ -62,7 +62,7 @@ class FileSpecsTest : public ::testing::Test {
 
   static Expansion expand(std::vector<std::string> specs, int16_t mode) {
     std::vector<char*> arguments;
-    for (std::string& spec : specs) arguments.push_back(spec.data());
+    for (std::string& fileSpec : specs) arguments.push_back(fileSpec.data());
     listRestoreSlot(kFilesSlot);
     listFreeAll();
     listSaveSlot(kFilesSlot);
@@ -72,7 +72,7 @@ class FileSpecsTest : public ::testing::Test {
     Expansion result;
     result.out = ::testing::internal::GetCapturedStdout();
     for (FileEntry* e = listFirst(); e != nullptr; e = e->next) result.texts.push_back(e->text);
-    for (char* spec : arguments) result.specs.push_back(spec);
+    for (char* fileSpec : arguments) result.specs.push_back(fileSpec);
     return result;
   }
 
@@ -154,7 +154,7 @@ TEST_F(FileSpecsTest, DateAndTimeComeFromEachMatch) {
 TEST_F(FileSpecsTest, MessagesForSpecificationsThatFindNothing) {
   const std::string tooLong = std::string(97, 'x') + ".txt";
   struct Case {
-    std::string spec;
+    std::string fileSpec;
     std::string out;
   } cases[] = {
       {tooLong, "\nInvalid Path " + tooLong + "\n"},
@@ -169,9 +169,9 @@ TEST_F(FileSpecsTest, MessagesForSpecificationsThatFindNothing) {
       {"%s%n", "\nNo Files Match " + work_ + "%S%N\n"},
   };
   for (const Case& c : cases) {
-    Expansion r = expand({c.spec}, 0);
-    EXPECT_EQ(r.out, c.out) << c.spec;
-    EXPECT_TRUE(r.texts.empty()) << c.spec;
+    Expansion r = expand({c.fileSpec}, 0);
+    EXPECT_EQ(r.out, c.out) << c.fileSpec;
+    EXPECT_TRUE(r.texts.empty()) << c.fileSpec;
   }
   // The run goes on with the next specification.
   Expansion r = expand({"zz", tooLong, "a.txt"}, 2);

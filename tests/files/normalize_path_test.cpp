@@ -46,9 +46,9 @@ class NormalizePathTest : public ::testing::Test {
     std::filesystem::current_path(path, error);
     ASSERT_FALSE(error) << path;
   }
-  static std::string normalized(const char* spec) {
+  static std::string normalized(const char* fileSpec) {
     std::string result = "unchanged";
-    int16_t status = normalizePath(spec, &result);
+    int16_t status = normalizePath(fileSpec, &result);
     return status == 0 ? result : "error " + std::to_string(status);
   }
 
@@ -60,7 +60,7 @@ class NormalizePathTest : public ::testing::Test {
 
 TEST_F(NormalizePathTest, RelativeSpecificationsResolveDots) {
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     std::string path;
   } cases[] = {
       {"..\\DOC\\*.TXT", base_ + "\\WORK\\DOC\\*.TXT"},
@@ -78,12 +78,12 @@ TEST_F(NormalizePathTest, RelativeSpecificationsResolveDots) {
       {".", base_ + "\\WORK\\SRC\\"},
       {"", base_ + "\\WORK\\SRC\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(normalized(c.spec), c.path) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(normalized(c.fileSpec), c.path) << c.fileSpec;
 }
 
 TEST_F(NormalizePathTest, PathsFromTheRootAreCopiedAsWritten) {
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     const char* path;
   } cases[] = {
       {"\\TMP\\..\\X", "C:\\TMP\\..\\X"},
@@ -99,7 +99,7 @@ TEST_F(NormalizePathTest, PathsFromTheRootAreCopiedAsWritten) {
       {":X", "C:\\X"},
       {":\\X", "C:\\\\X"},
   };
-  for (const Case& c : cases) EXPECT_EQ(normalized(c.spec), c.path) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(normalized(c.fileSpec), c.path) << c.fileSpec;
 }
 
 TEST_F(NormalizePathTest, ClimbingStopsAtTheRoot) {
@@ -115,7 +115,7 @@ TEST_F(NormalizePathTest, ClimbingStopsAtTheRoot) {
 
 TEST_F(NormalizePathTest, RefusedSpecifications) {
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     const char* result;
   } cases[] = {
       // No current directory on another drive (nor below "A").
@@ -128,7 +128,7 @@ TEST_F(NormalizePathTest, RefusedSpecifications) {
       {"X.TXT:", "error 3"},
       {"\\dir\\c:x", "error 3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(normalized(c.spec), c.result) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(normalized(c.fileSpec), c.result) << c.fileSpec;
   std::string result = "unchanged";
   EXPECT_NE(normalizePath("AB:X", &result), 0);
   EXPECT_EQ(result, "unchanged");
@@ -142,9 +142,9 @@ TEST_F(NormalizePathTest, LongPathsAreKeptWhole) {
   std::filesystem::create_directories(scratch_ / deep / deep, error);
   ASSERT_FALSE(error);
   enter(scratch_ / deep / deep);
-  std::string spec = std::string(96, 'n') + ".txt";
+  std::string fileSpec = std::string(96, 'n') + ".txt";
   std::string upperDeep(60, 'D');
-  EXPECT_EQ(normalized(spec.c_str()),
+  EXPECT_EQ(normalized(fileSpec.c_str()),
             base_ + "\\" + upperDeep + "\\" + upperDeep + "\\" + std::string(96, 'N') + ".TXT");
 }
 
@@ -156,32 +156,32 @@ TEST_F(NormalizePathTest, RandomSpecificationsGiveWellFormedPaths) {
   const char pieces[] = {'.', '.', '.', '\\', '/', ':', 'a', 'Z', '_', '\xE9'};
   std::mt19937 random(99);
   for (int round = 0; round < 5000; ++round) {
-    std::string spec;
+    std::string fileSpec;
     const int length = static_cast<int>(random() % 12);
-    for (int k = 0; k < length; ++k) spec += pieces[random() % sizeof pieces];
+    for (int k = 0; k < length; ++k) fileSpec += pieces[random() % sizeof pieces];
     std::string path;
-    int16_t status = normalizePath(spec.c_str(), &path);
-    size_t colon = spec.find(':');
+    int16_t status = normalizePath(fileSpec.c_str(), &path);
+    size_t colon = fileSpec.find(':');
     if (colon != std::string::npos && colon > 1) {
-      EXPECT_EQ(status, 3) << spec;
+      EXPECT_EQ(status, 3) << fileSpec;
       continue;
     }
-    const bool otherDrive = colon == 1 && spec[0] != 'c' && spec[0] != 'C';
+    const bool otherDrive = colon == 1 && fileSpec[0] != 'c' && fileSpec[0] != 'C';
     const bool fromRoot =
-        colon == 0 || spec[colon == 1 ? 2 : 0] == '\\' || spec[colon == 1 ? 2 : 0] == '/';
+        colon == 0 || fileSpec[colon == 1 ? 2 : 0] == '\\' || fileSpec[colon == 1 ? 2 : 0] == '/';
     if (otherDrive && !fromRoot) {
-      EXPECT_EQ(status, 15) << spec;
+      EXPECT_EQ(status, 15) << fileSpec;
       continue;
     }
-    ASSERT_EQ(status, 0) << spec;
-    ASSERT_GE(path.size(), 3u) << spec;
-    EXPECT_EQ(path.substr(1, 2), ":\\") << spec;
+    ASSERT_EQ(status, 0) << fileSpec;
+    ASSERT_GE(path.size(), 3u) << fileSpec;
+    EXPECT_EQ(path.substr(1, 2), ":\\") << fileSpec;
     // The drive is the first character as written (upper-cased), any byte.
-    EXPECT_EQ(path[0], colon == 1 ? (spec[0] == 'a' ? 'A' : spec[0]) : 'C') << spec;
-    EXPECT_EQ(path.find_first_of("/abcdefghijklmnopqrstuvwxyz", 1), std::string::npos) << spec;
+    EXPECT_EQ(path[0], colon == 1 ? (fileSpec[0] == 'a' ? 'A' : fileSpec[0]) : 'C') << fileSpec;
+    EXPECT_EQ(path.find_first_of("/abcdefghijklmnopqrstuvwxyz", 1), std::string::npos) << fileSpec;
     if (!fromRoot) {
-      EXPECT_EQ((path + "\\").find("\\.\\"), std::string::npos) << spec << " " << path;
-      EXPECT_EQ((path + "\\").find("\\..\\"), std::string::npos) << spec << " " << path;
+      EXPECT_EQ((path + "\\").find("\\.\\"), std::string::npos) << fileSpec << " " << path;
+      EXPECT_EQ((path + "\\").find("\\..\\"), std::string::npos) << fileSpec << " " << path;
     }
   }
 }

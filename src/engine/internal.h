@@ -30,5 +30,6 @@ bool emitSegment();
 // startColumn until it returns 0 (layout.cpp).
 void startColumnLoop();
 
-// Writes a formatted PCL command through the output filter (render.cpp).
+// Writes a PCL command through the output filter, its "%d" fields filled
+// with the int arguments (the only conversion it knows) (render.cpp).
 [[gnu::format(printf, 1, 2)]] void writeFilteredFormat(const char* format, ...);

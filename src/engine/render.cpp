@@ -127,12 +127,34 @@ void writeHeaderLines() {
 }  // namespace
 
 void writeFilteredFormat(const char* format, ...) {
+  // Every command of the page furniture is formatted for every column: skip
+  // the work when the filter drops it, and fill the "%d" fields (the only
+  // conversion these commands use) without the general printf machinery.
+  if (!outputPasses()) return;
   char command[128];
+  size_t n = 0;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(command, sizeof command, format, args);
+  for (const char* f = format; *f != '\0' && n + 12 < sizeof command; ++f) {
+    if (f[0] != '%' || f[1] != 'd') {
+      command[n++] = *f;
+      continue;
+    }
+    ++f;
+    int value = va_arg(args, int);
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    char digits[12];
+    size_t d = 0;
+    do {
+      digits[d++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) command[n++] = '-';
+    while (d > 0) command[n++] = digits[--d];
+  }
   va_end(args);
-  writeFiltered(command);
+  writeOutput(command, n);
 }
 
 ColumnGeometry columnGeometry() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pcl_expect.h"
 #include "support/pcl_reader.h"
 #include "support/run.h"
 
@@ -13,23 +14,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct FolianRun {
-  CommandResult result;
-  std::string pcl;
-  PclDocument doc;
-};
-
-FolianRun folian(const ScratchDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), "/OOUT.PCL");
-  FolianRun run;
-  run.result = runCommand(folianExe(), args, {.cwd = dir.path()});
-  run.pcl = dir.read("OUT.PCL");
-  run.doc = readPcl(run.pcl);
-  return run;
-}
-
 // All text lines of column 1 of side 1.
-Lines firstColumn(const FolianRun& run) {
+Lines firstColumn(const Printout& run) {
   if (run.doc.sides.empty()) return {};
   return run.doc.sides[0].column(1);
 }
@@ -43,7 +29,7 @@ TEST(EngineEndToEnd, LinesWrapTruncateAndExpandAsOnThePaper) {
       "a\x1b"
       "b\r\n";
   dir.write("A.TXT", text);
-  FolianRun run = folian(dir, {"A.TXT"});
+  Printout run = folian(dir, {"A.TXT"});
   ASSERT_EQ(run.result.status, 0) << run.result.out;
   EXPECT_EQ(firstColumn(run),
             (Lines{"a       b", std::string(80, 'x') + " ", "yyyyy", std::string(84, 'z'),
@@ -57,7 +43,7 @@ TEST(EngineEndToEnd, LinesWrapTruncateAndExpandAsOnThePaper) {
 TEST(EngineEndToEnd, EmptyFilePrintsNoSide) {
   ScratchDir dir;
   dir.write("EMPTY.TXT", "");
-  FolianRun run = folian(dir, {"EMPTY.TXT"});
+  Printout run = folian(dir, {"EMPTY.TXT"});
   ASSERT_EQ(run.result.status, 0) << run.result.out;
   EXPECT_EQ(run.doc.formFeeds, 0);
   EXPECT_TRUE(run.doc.sides.empty());
@@ -68,21 +54,21 @@ TEST(EngineEndToEnd, EmptyFilePrintsNoSide) {
 TEST(EngineEndToEnd, HostileFilesFinish) {
   ScratchDir dir;
   std::string binary;
-  uint32_t seed = 99;
+  uint32_t state = 99;
   for (int i = 0; i < 200000; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    binary += static_cast<char>(seed >> 24);
+    state = state * 1103515245u + 12345u;
+    binary += static_cast<char>(state >> 24);
   }
   dir.write("BIN.DAT", binary);
   dir.write("BS.TXT", std::string(100000, '\b') + "x\r\n");
   dir.write("ESC.TXT", std::string(100000, '\x1b') + "\r\n");
   dir.write("LONG.TXT", std::string(3 * 1000 * 1000, 'q'));
   for (const char* name : {"BIN.DAT", "BS.TXT", "ESC.TXT", "LONG.TXT"}) {
-    FolianRun run = folian(dir, {name});
+    Printout run = folian(dir, {name});
     EXPECT_EQ(run.result.status, 0) << name << run.result.out;
     EXPECT_FALSE(run.result.timedOut) << name;
   }
-  FolianRun esc = folian(dir, {"ESC.TXT"});
+  Printout esc = folian(dir, {"ESC.TXT"});
   size_t glyphs = 0;
   for (size_t at = esc.pcl.find("\x1b&p1X\x1b"); at != std::string::npos;
        at = esc.pcl.find("\x1b&p1X\x1b", at + 1)) {
@@ -96,7 +82,7 @@ TEST(EngineEndToEnd, ReportCountsColumnsAndSheets) {
   std::string text;
   for (int i = 1; i <= 3 * 66; ++i) text += "line\r\n";
   dir.write("A.TXT", text);
-  FolianRun run = folian(dir, {"A.TXT"});
+  Printout run = folian(dir, {"A.TXT"});
   ASSERT_EQ(run.result.status, 0);
   EXPECT_NE(run.result.out.find("\b\b\b\b\b\bPg   1\b\b\b\b\b\bPg   2\b\b\b\b\b\bPg   3"
                                 "\b\b\b\b\b\b     3 Columns Printed On 2 Sheets Of Paper\n"),
@@ -111,7 +97,7 @@ TEST(EngineEndToEnd, EveryFileStartsOnANewSide) {
   ScratchDir dir;
   dir.write("A.TXT", "file a\r\n");
   dir.write("B.TXT", "file b\r\n");
-  FolianRun run = folian(dir, {"A.TXT", "B.TXT"});
+  Printout run = folian(dir, {"A.TXT", "B.TXT"});
   ASSERT_EQ(run.result.status, 0);
   ASSERT_EQ(run.doc.sides.size(), 2u);
   EXPECT_EQ(run.doc.sides[0].column(1), (Lines{"file a"}));
@@ -153,7 +139,7 @@ TEST(EngineEndToEnd, TextOptionsAsThePaperShowsThem) {
     dir.write("A.TXT", c.input);
     std::vector<std::string> args = c.options;
     args.push_back("A.TXT");
-    FolianRun run = folian(dir, args);
+    Printout run = folian(dir, args);
     ASSERT_EQ(run.result.status, 0) << run.result.out;
     ASSERT_FALSE(run.doc.sides.empty());
     // Rows without text (blank lines) show as empty rows.
@@ -172,7 +158,7 @@ TEST(EngineEndToEnd, LineRangePrintsItsLinesNumberedFromOne) {
   std::string text;
   for (int i = 1; i <= 20; ++i) text += "L" + std::to_string(i) + "\r\n";
   dir.write("A.TXT", text);
-  FolianRun run = folian(dir, {"/RL5-8", "/N", "A.TXT"});
+  Printout run = folian(dir, {"/RL5-8", "/N", "A.TXT"});
   ASSERT_EQ(run.result.status, 0) << run.result.out;
   EXPECT_EQ(firstColumn(run), (Lines{"    1 L5", "    2 L6", "    3 L7", "    4 L8"}));
   EXPECT_EQ(run.doc.formFeeds, 1);
@@ -184,7 +170,7 @@ TEST(EngineEndToEnd, LineRangePrintsItsLinesNumberedFromOne) {
 TEST(EngineEndToEnd, NoEmptyContinuationAfterALineOfExactlyTheWidth) {
   ScratchDir dir;
   dir.write("A.TXT", std::string(78, 'x') + "\r\n" + std::string(77, 'y') + " \r\nnext\r\n");
-  FolianRun run = folian(dir, {"/N", "/RL1-100", "A.TXT"});
+  Printout run = folian(dir, {"/N", "/RL1-100", "A.TXT"});
   ASSERT_EQ(run.result.status, 0) << run.result.out;
   EXPECT_EQ(firstColumn(run), (Lines{"    1 " + std::string(78, 'x'),
                                      "    2 " + std::string(77, 'y') + " ", "    3 next"}));
@@ -196,7 +182,7 @@ TEST(EngineEndToEnd, NoEmptyContinuationAfterALineOfExactlyTheWidth) {
 TEST(EngineEndToEnd, FormFeedsBreakColumns) {
   ScratchDir dir;
   dir.write("A.TXT", "a\r\n\f\fb\r\n");
-  FolianRun run = folian(dir, {"A.TXT"});
+  Printout run = folian(dir, {"A.TXT"});
   ASSERT_EQ(run.result.status, 0) << run.result.out;
   ASSERT_EQ(run.doc.sides.size(), 2u);
   EXPECT_EQ(run.doc.sides[0].column(1), (Lines{"a"}));

@@ -146,10 +146,10 @@ TEST_F(FaultsTest, TruncatedLineEndedByAFormFeedAddsNothingToIt) {
 
 TEST_F(FaultsTest, HostileInputsFinishWithSaneTotals) {
   std::string binary;
-  uint32_t seed = 12345;
+  uint32_t state = 12345;
   for (int i = 0; i < 300000; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    binary += static_cast<char>(seed >> 24);
+    state = state * 1103515245u + 12345u;
+    binary += static_cast<char>(state >> 24);
   }
   const std::string inputs[] = {binary, std::string(100000, '\0'), std::string(100000, '\b'),
                                 std::string(100000, '\f'), std::string(100000, '\t')};

@@ -105,17 +105,17 @@ TEST_F(FileListTest, SlotsHoldListsAndRefuseNumbersOutside0To4) {
   listAppend("FILES", nullptr);
   EXPECT_EQ(listSaveSlot(kFilesSlot), 1);
   listClear();
-  listAppend("SPEC", nullptr);
+  listAppend("KEPT", nullptr);
   EXPECT_EQ(listSaveSlot(kSpecSlot), 1);
   for (int bad : {5, -1, 100}) {
     EXPECT_EQ(listSaveSlot(bad), 0) << bad;
     EXPECT_EQ(listRestoreSlot(bad), 0) << bad;
-    EXPECT_EQ(texts(), Texts{"SPEC"}) << bad;  // current list unchanged
+    EXPECT_EQ(texts(), Texts{"KEPT"}) << bad;  // current list unchanged
   }
   EXPECT_EQ(listRestoreSlot(kFilesSlot), 1);
   EXPECT_EQ(texts(), Texts{"FILES"});
   EXPECT_EQ(listRestoreSlot(kSpecSlot), 1);
-  EXPECT_EQ(texts(), Texts{"SPEC"});
+  EXPECT_EQ(texts(), Texts{"KEPT"});
   listFreeAll();
   listRestoreSlot(kFilesSlot);
   listFreeAll();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 // Paths ---------------------------------------------------------------------
@@ -48,17 +49,25 @@ std::string portTarget(int n);
 enum class HandleKind { File, Pipe, Socket };
 
 // One open DOS handle. Writes gather in `buffer` until it is full or the
-// handle is flushed.
+// handle is flushed. Reads of a regular file are served from `readAhead`,
+// filled by host reads larger than the program's, so that small DOS reads
+// do not each cost a system call; the descriptor's position is then ahead
+// of the handle's by what is still unread there.
 struct HostHandle {
   int fd = -1;
   HandleKind kind = HandleKind::File;
   bool canRead = false;
   bool canWrite = false;
-  bool failed = false;  // a buffered write failed; reported by dosClose
+  bool regularFile = false;  // cannot raise SIGPIPE; reads may go ahead
+  bool failed = false;       // a buffered write failed; reported by dosClose
   pid_t child = -1;     // the print command fed by a Pipe handle
   bool termiosSaved = false;
   struct termios savedTermios {};  // restored at close after raw mode
-  std::string buffer;              // pending writes
+  std::unique_ptr<char[]> buffer;  // pending writes (made at the first write)
+  size_t bufferFill = 0;           // bytes pending in buffer
+  std::unique_ptr<char[]> readAhead;  // read from the host (made at first use)
+  size_t readAheadFill = 0;            // bytes in readAhead
+  size_t readAheadPos = 0;             // first byte of readAhead not yet taken
 };
 
 // Opens printer port `n` (1..3) for writing into `handle`: a host path

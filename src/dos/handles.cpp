@@ -24,7 +24,8 @@
 namespace {
 
 constexpr int16_t kFirstHandle = 5;
-constexpr size_t kBufferSize = 16384;
+constexpr size_t kBufferSize = 65536;
+constexpr size_t kReadAheadSize = 65536;
 
 // The open handles, indexed by handle - kFirstHandle; null for a free
 // slot. Kept on the heap for the whole run so that the exit hook can still
@@ -70,13 +71,24 @@ int16_t addHandle(std::unique_ptr<HostHandle> handle) {
   return static_cast<int16_t>(index + kFirstHandle);
 }
 
+// Gives back what was read ahead and not taken: the descriptor goes back
+// to the handle's position, so that a write or a seek lands where the
+// program expects. Returns false when the position cannot be restored.
+bool dropReadAhead(HostHandle* handle) {
+  size_t unread = handle->readAheadFill - handle->readAheadPos;
+  handle->readAheadFill = 0;
+  handle->readAheadPos = 0;
+  if (unread == 0) return true;
+  return lseek(handle->fd, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
+}
+
 // Writes the gathered bytes. Returns false, marks the handle failed and
 // drops the bytes when the host does not take them all.
 bool flushHandle(HostHandle* handle) {
-  if (handle->buffer.empty()) return true;
-  size_t written = writeToHost(*handle, handle->buffer.data(), handle->buffer.size());
-  bool complete = written == handle->buffer.size();
-  handle->buffer.clear();
+  if (handle->bufferFill == 0) return true;
+  size_t written = writeToHost(*handle, handle->buffer.get(), handle->bufferFill);
+  bool complete = written == handle->bufferFill;
+  handle->bufferFill = 0;
   if (!complete) handle->failed = true;
   return complete;
 }
@@ -92,6 +104,7 @@ int16_t openHostFile(const std::string& host, int flags, mode_t mode, bool canRe
   }
   auto handle = std::make_unique<HostHandle>();
   handle->fd = fd;
+  handle->regularFile = S_ISREG(st.st_mode);
   handle->canRead = canRead;
   handle->canWrite = canWrite;
   return addHandle(std::move(handle));
@@ -120,7 +133,7 @@ size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
   // written with MSG_NOSIGNAL instead.
   sigset_t pipeSignal;
   sigset_t previousMask;
-  bool holdSignal = handle.kind != HandleKind::Socket;
+  bool holdSignal = handle.kind != HandleKind::Socket && !handle.regularFile;
   bool pipeBroken = false;
   if (holdSignal) {
     sigemptyset(&pipeSignal);
@@ -205,8 +218,32 @@ int32_t dosRead(int16_t handle, void* buffer, uint16_t count) {
   // What was written through this handle must be in the file before it is
   // read back.
   flushHandle(h);
+  char* to = static_cast<char*>(buffer);
+  size_t ready = h->readAheadFill - h->readAheadPos;
+  if (ready == 0 && h->regularFile && count < kReadAheadSize) {
+    if (!h->readAhead) h->readAhead = std::make_unique<char[]>(kReadAheadSize);
+    ssize_t n;
+    while ((n = read(h->fd, h->readAhead.get(), kReadAheadSize)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) return -1;
+    h->readAheadFill = static_cast<size_t>(n);
+    h->readAheadPos = 0;
+    ready = h->readAheadFill;
+  }
+  if (ready > 0) {
+    // A file read ahead answers from what it holds; a short answer is its
+    // end, as it would be from the host.
+    size_t n = ready < count ? ready : count;
+    std::memcpy(to, h->readAhead.get() + h->readAheadPos, n);
+    h->readAheadPos += n;
+    if (n == count) return static_cast<int32_t>(n);
+    ssize_t more;
+    while ((more = read(h->fd, to + n, count - n)) < 0 && errno == EINTR) {
+    }
+    return static_cast<int32_t>(more > 0 ? n + static_cast<size_t>(more) : n);
+  }
   for (;;) {
-    ssize_t n = read(h->fd, buffer, count);
+    ssize_t n = read(h->fd, to, count);
     if (n >= 0) return static_cast<int32_t>(n);
     if (errno != EINTR) return -1;
   }
@@ -218,29 +255,32 @@ int32_t dosWrite(int16_t handle, const void* buffer, uint16_t count) {
   // Once bytes were lost, nothing more is taken: what follows would land
   // in the wrong place.
   if (h->failed) return -1;
+  if (h->readAheadFill != 0 && !dropReadAhead(h)) return -1;
   const char* bytes = static_cast<const char*>(buffer);
-  if (h->buffer.size() + count <= kBufferSize) {
-    h->buffer.append(bytes, count);
-    return count;
+  if (h->bufferFill + count > kBufferSize) {
+    if (!flushHandle(h)) return -1;
+    if (count >= kBufferSize) {
+      size_t written = writeToHost(*h, bytes, count);
+      if (written < count) {
+        h->failed = true;
+        return written == 0 ? -1 : static_cast<int32_t>(written);
+      }
+      return count;
+    }
   }
-  if (!flushHandle(h)) return -1;
-  if (count < kBufferSize) {
-    h->buffer.append(bytes, count);
-    return count;
-  }
-  size_t written = writeToHost(*h, bytes, count);
-  if (written < count) {
-    h->failed = true;
-    return written == 0 ? -1 : static_cast<int32_t>(written);
-  }
+  if (!h->buffer) h->buffer = std::make_unique<char[]>(kBufferSize);
+  if (count > 0) std::memcpy(h->buffer.get() + h->bufferFill, bytes, count);
+  h->bufferFill += count;
   return count;
 }
 
 int32_t dosSeek(int16_t handle, int32_t offset, int16_t origin) {
   HostHandle* h = lookup(handle);
   if (!h || origin < 0 || origin > 2) return -1;
-  // Gathered bytes belong at the old position.
+  // Gathered bytes belong at the old position; bytes read ahead are not
+  // yet behind it.
   flushHandle(h);
+  if (!dropReadAhead(h)) return -1;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
   off_t position = lseek(h->fd, offset, whence);
   if (position < 0 || position > INT32_MAX) return -1;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dos/dos.h"
 #include "engine/engine.h"
 #include "engine/internal.h"
@@ -366,66 +370,128 @@ void takeByte(uint8_t byte) {
   }
 }
 
-// Bytes that are stored as they are and take one column: everything but
-// NUL, backspace, tab, line feed, form feed, carriage return, escape and the
-// blank.
-struct PlainBytes {
-  bool plain[256];
-  constexpr PlainBytes() : plain() {
-    for (int b = 0; b < 256; ++b) plain[b] = true;
-    for (int b : {kNul, kBackspace, kTab, kLineFeed, kFormFeed, kCarriageReturn, kEscape, kSpace}) {
-      plain[b] = false;
+#if defined(__SSE2__)
+// Set bits of a 16-bit mask (without a library call on processors that
+// lack a population count instruction).
+int32_t bitsSet(unsigned mask) {
+  mask = mask - ((mask >> 1) & 0x5555u);
+  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+  mask = (mask + (mask >> 4)) & 0x0F0Fu;
+  return static_cast<int32_t>((mask + (mask >> 8)) & 0x1Fu);
+}
+#endif
+
+// What a scan of plain text found: bytes taken, blanks among them and the
+// offset of the last blank (-1 for none).
+struct RunScan {
+  int32_t taken = 0;
+  int32_t blanks = 0;
+  int32_t lastBlank = -1;
+};
+
+// Copies bytes from `from` to `to` while they are printable or blanks (all
+// bytes from 32 up: none of them is a control byte the engine interprets),
+// at most `limit` of them, counting the blanks. Sixteen bytes are looked at
+// together where the processor can; the copy may write up to 15 bytes past
+// the last byte taken, inside `limit`.
+RunScan scanPlain(const uint8_t* from, char* to, int32_t limit) {
+  RunScan scan;
+  int32_t n = 0;
+#if defined(__SSE2__)
+  const __m128i highestControl = _mm_set1_epi8(31);
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; n + 16 <= limit; n += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), bytes);
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
+    unsigned controlMask = static_cast<unsigned>(_mm_movemask_epi8(control));
+    unsigned blankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
+    int32_t take = 16;
+    if (controlMask != 0) {
+      take = __builtin_ctz(controlMask);
+      blankMask &= (1u << take) - 1;
+    }
+    if (blankMask != 0) {
+      scan.blanks += bitsSet(blankMask);
+      scan.lastBlank = n + 31 - __builtin_clz(blankMask);
+    }
+    if (take < 16) {
+      scan.taken = n + take;
+      return scan;
     }
   }
-};
-constexpr PlainBytes kPlain;
+#endif
+  for (; n < limit; ++n) {
+    uint8_t byte = from[n];
+    if (byte < kSpace) break;
+    if (byte == kSpace) {
+      ++scan.blanks;
+      scan.lastBlank = n;
+    }
+    to[n] = static_cast<char>(byte);
+  }
+  scan.taken = n;
+  return scan;
+}
 
-// Takes the plain bytes and blanks that follow in the window while none of
-// the special rules can apply: no wrapped-away tail pending, no column range,
-// no truncated remainder, no compression, and room in the segment and its
-// width. Each byte gets exactly what takeOther or takeBlank would give it.
+// Takes the plain bytes, blanks and tabs that follow in the window while
+// none of the special rules can apply: no wrapped-away tail pending, no
+// column range, no truncated remainder, no compression, no blank to drop at
+// the start of a continuation, and room in the segment and its width. Each
+// byte gets exactly what takeOther, takeBlank or takeTab would give it.
 void takeRun(size_t reserve) {
   const PrintSettings& s = settings;
   if (c.tailPos < c.tailFill || c.segmentEnded || s.compressText ||
       s.rangeFirst[kRangeColumns] != 0 || (engine.wrapped && s.truncateLongLines)) {
     return;
   }
-  int32_t widthLeft = c.maxSegmentColumns - engine.segmentColumn;
-  int32_t roomLeft = static_cast<int32_t>(engine.segmentCapacity) - static_cast<int32_t>(reserve) -
-                     engine.lineFill;
-  int32_t windowLeft = engine.windowFill - engine.readPos;
-  int32_t limit = std::min(widthLeft, std::min(roomLeft, windowLeft));
-  if (limit <= 0) return;
-  const uint8_t* from = reinterpret_cast<const uint8_t*>(engine.textBuffer) + engine.readPos;
-  char* to = engine.lineBuffer + engine.lineFill;
-  int32_t n = 0;
-  int16_t nonBlanks = c.nonBlanksInSegment;
-  int16_t blanks = c.blanksInSegment;
-  int32_t lastBlank = -1;
-  for (; n < limit; ++n) {
-    uint8_t byte = from[n];
-    if (kPlain.plain[byte]) {
-      ++nonBlanks;
-    } else if (byte == kSpace && (nonBlanks != 0 || !engine.wrapped)) {
-      ++blanks;
-      lastBlank = n;
-    } else {
+  if (engine.wrapped && c.nonBlanksInSegment == 0) return;
+  const int16_t tabWidth = s.tabWidth > 0 ? s.tabWidth : 1;
+  const uint8_t* window = reinterpret_cast<const uint8_t*>(engine.textBuffer);
+  bool tookAny = false;
+  for (;;) {
+    int32_t widthLeft = c.maxSegmentColumns - engine.segmentColumn;
+    int32_t roomLeft = static_cast<int32_t>(engine.segmentCapacity) -
+                       static_cast<int32_t>(reserve) - engine.lineFill;
+    int32_t windowLeft = engine.windowFill - engine.readPos;
+    int32_t limit = std::min(widthLeft, std::min(roomLeft, windowLeft));
+    if (limit <= 0) break;
+    const uint8_t* from = window + engine.readPos;
+    RunScan scan = scanPlain(from, engine.lineBuffer + engine.lineFill, limit);
+    int32_t n = scan.taken;
+    if (n > 0) {
+      if (scan.lastBlank >= 0) {
+        c.lastBlankFill = static_cast<uint16_t>(engine.lineFill + scan.lastBlank + 1);
+        c.lastBlankColumn = static_cast<int16_t>(engine.segmentColumn + scan.lastBlank + 1);
+      }
+      engine.lineFill = static_cast<uint16_t>(engine.lineFill + n);
+      engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + n);
+      engine.readPos = static_cast<uint16_t>(engine.readPos + n);
+      c.nonBlanksInSegment = static_cast<int16_t>(c.nonBlanksInSegment + n - scan.blanks);
+      c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + scan.blanks);
+      c.previousByte = from[n - 1];
+      tookAny = true;
+    }
+    if (n == limit || from[n] != kTab) break;
+    // A tab that leaves the segment inside its width and its buffer.
+    int16_t blanks = s.expandTabsOn
+                         ? tabWidth
+                         : static_cast<int16_t>(tabWidth - engine.segmentColumn % tabWidth);
+    if (engine.segmentColumn + blanks > c.maxSegmentColumns ||
+        engine.lineFill + reserve > engine.segmentCapacity) {
       break;
     }
-    to[n] = static_cast<char>(byte);
+    std::memset(engine.lineBuffer + engine.lineFill, kSpace, static_cast<size_t>(blanks));
+    engine.lineFill = static_cast<uint16_t>(engine.lineFill + blanks);
+    engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + blanks);
+    c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + blanks);
+    c.lastBlankFill = engine.lineFill;
+    c.lastBlankColumn = engine.segmentColumn;
+    c.previousByte = kTab;
+    ++engine.readPos;
+    tookAny = true;
   }
-  if (n == 0) return;
-  if (lastBlank >= 0) {
-    c.lastBlankFill = static_cast<uint16_t>(engine.lineFill + lastBlank + 1);
-    c.lastBlankColumn = static_cast<int16_t>(engine.segmentColumn + lastBlank + 1);
-  }
-  engine.lineFill = static_cast<uint16_t>(engine.lineFill + n);
-  engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + n);
-  engine.readPos = static_cast<uint16_t>(engine.readPos + n);
-  c.nonBlanksInSegment = nonBlanks;
-  c.blanksInSegment = blanks;
-  c.previousByte = from[n - 1];
-  c.continuationEmpty = false;
+  if (tookAny) c.continuationEmpty = false;
 }
 
 int16_t segmentWidth() {

@@ -92,36 +92,47 @@ void writeSegment() {
     engine.lineFill = 0;
     return;
   }
-  // Indent and prefix leave together in one write, the text in another.
-  char head[sizeof kBlanks + 32];
+  // The indent, the line-number prefix and the text leave in one write
+  // when they fit the line's assembly area, as they do but for the longest
+  // indents and segments.
+  char line[sizeof kBlanks + 32 + 512];
   size_t fill = 0;
   for (int32_t indent = s.leftIndent; indent > 0;) {
     size_t n = indent > 64 ? 64 : static_cast<size_t>(indent);
     if (fill + n > sizeof kBlanks) {
-      writeOutput(head, fill);
+      writeOutput(line, fill);
       fill = 0;
     }
-    std::memcpy(head + fill, kBlanks, n);
+    std::memcpy(line + fill, kBlanks, n);
     fill += n;
     indent -= static_cast<int32_t>(n);
   }
   if (s.lineNumbersOn) {
     int32_t every = s.lineNumberEvery > 0 ? s.lineNumberEvery : 1;
     if (engine.continuation) {
-      std::memcpy(head + fill, "   -> ", 6);
+      std::memcpy(line + fill, "   -> ", 6);
       fill += 6;
     } else if (engine.lineCounter % static_cast<uint32_t>(every) == 0) {
-      int n = std::snprintf(head + fill, sizeof head - fill, "%5lu ",
-                            static_cast<unsigned long>(engine.lineCounter));
-      if (n > 0) fill += static_cast<size_t>(n);
+      int n = std::snprintf(line + fill, 32, "%5lu ", static_cast<unsigned long>(engine.lineCounter));
+      if (n > 0) fill += static_cast<size_t>(n < 32 ? n : 31);
     } else {
-      std::memcpy(head + fill, kBlanks, 6);
+      std::memcpy(line + fill, kBlanks, 6);
       fill += 6;
     }
   }
-  if (fill > 0) writeOutput(head, fill);
-  writeSegmentText(engine.lineBuffer, engine.lineFill);
+  const char* text = engine.lineBuffer;
+  size_t length = engine.lineFill;
+  bool plain = settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr;
+  if (plain && fill + length <= sizeof line) {
+    std::memcpy(line + fill, text, length);
+    writeOutput(line, fill + length);
+  } else {
+    if (fill > 0) writeOutput(line, fill);
+    writeSegmentText(text, length);
+  }
   engine.lineFill = 0;
 }
 
-void endPrintedLine() { writeFiltered("\r\n"); }
+void endPrintedLine() {
+  if (outputPasses()) writeOutput("\r\n", 2);
+}

@@ -120,6 +120,43 @@ TEST_F(HandlesTest, ReadAndSeekSeeEarlierWritesOnTheSameHandle) {
   EXPECT_EQ(dosClose(h), 0);
 }
 
+TEST_F(HandlesTest, SmallReadsOfALargeFileKeepTheirPlaceForSeeksAndWrites) {
+  // The host is read ahead of the program; every answer, seek and write
+  // must still be where the program's own position says.
+  std::string content;
+  for (int i = 0; content.size() < 200000; ++i) content += std::to_string(i) + ",";
+  scratch_.write("big.dat", content);
+
+  int16_t in = dosOpen("BIG.DAT", kDosRead);
+  ASSERT_GE(in, 1);
+  std::string read;
+  char piece[2048];
+  int32_t n;
+  while ((n = dosRead(in, piece, 777)) > 0) read.append(piece, static_cast<size_t>(n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(read, content);
+  EXPECT_EQ(dosSeek(in, 10, 0), 10);
+  EXPECT_EQ(dosRead(in, piece, 5), 5);
+  EXPECT_EQ(std::string(piece, 5), content.substr(10, 5));
+  EXPECT_EQ(dosSeek(in, 0, 1), 15);  // from the current position
+  EXPECT_EQ(dosSeek(in, -3, 2), static_cast<int32_t>(content.size()) - 3);
+  EXPECT_EQ(dosRead(in, piece, sizeof piece), 3);  // a short read is the end
+  EXPECT_EQ(dosClose(in), 0);
+
+  int16_t both = dosOpen("BIG.DAT", kDosReadWrite);
+  ASSERT_GE(both, 1);
+  char byte;
+  EXPECT_EQ(dosRead(both, &byte, 1), 1);
+  EXPECT_EQ(dosWrite(both, "XY", 2), 2);  // right after the byte read
+  EXPECT_EQ(dosRead(both, &byte, 1), 1);
+  EXPECT_EQ(byte, content[3]);
+  EXPECT_EQ(dosSeek(both, 0, 1), 4);
+  EXPECT_EQ(dosClose(both), 0);
+  std::string expected = content;
+  expected.replace(1, 2, "XY");
+  EXPECT_EQ(scratch_.read("big.dat"), expected);
+}
+
 TEST_F(HandlesTest, FailedFlushMakesCloseFail) {
   // Small writes are taken and gathered; /dev/full refuses them at close.
   int16_t h = dosOpen("C:\\DEV\\FULL", kDosWrite);
@@ -127,12 +164,13 @@ TEST_F(HandlesTest, FailedFlushMakesCloseFail) {
   EXPECT_EQ(dosWrite(h, "line\r\n", 6), 6);
   EXPECT_EQ(dosClose(h), -1);
 
-  // A write too large to gather meets the error itself; nothing more is
-  // taken and the close reports it again.
+  // A write that no longer fits the gathered bytes sends them and meets the
+  // error itself; nothing more is taken and the close reports it again.
   h = dosCreate("c:/dev/full", 0);
   ASSERT_GE(h, 1);
-  std::string block(30000, 'x');
-  EXPECT_EQ(dosWrite(h, block.data(), 30000), -1);
+  std::string block(40000, 'x');
+  EXPECT_EQ(dosWrite(h, block.data(), 40000), 40000);
+  EXPECT_EQ(dosWrite(h, block.data(), 40000), -1);
   EXPECT_EQ(dosWrite(h, "x", 1), -1);
   EXPECT_EQ(dosClose(h), -1);
 
@@ -240,8 +278,9 @@ TEST_F(HandlesTest, PortWhoseReaderWentAwayFailsWithoutSigpipe) {
   int16_t h = dosOpen("LPT1", kDosWrite);
   ASSERT_GE(h, 1);
   close(reader);
-  std::string block(20000, 'x');
-  EXPECT_EQ(dosWrite(h, block.data(), 20000), -1);
+  std::string block(40000, 'x');
+  EXPECT_EQ(dosWrite(h, block.data(), 40000), 40000);  // gathered
+  EXPECT_EQ(dosWrite(h, block.data(), 40000), -1);
   EXPECT_EQ(dosClose(h), -1);
 }
 

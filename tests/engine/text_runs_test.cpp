@@ -38,8 +38,10 @@ std::string randomText(std::mt19937& rng, size_t size) {
       text += std::string(1 + rng() % 12, static_cast<char>('a' + rng() % 26));
     } else if (pick < 80) {
       text += std::string(1 + rng() % 3, ' ');
-    } else if (pick < 92) {
+    } else if (pick < 86) {
       text += "\r\n";
+    } else if (pick < 92) {
+      text += std::string(1 + rng() % 3, '\t');
     } else if (pick < 95) {
       text += static_cast<char>(128 + rng() % 128);
     } else {
@@ -73,6 +75,16 @@ TEST_F(TextRunsTest, BulkAndByteByByteGiveTheSameBytes) {
         settings.expandTabsOn = 1;
         settings.tabStopsOn = 0;
         settings.escapeSubstitute = 32;
+      },
+      [] { settings.tabWidth = 3; },
+      [] {
+        settings.tabWidth = 40;  // tabs that reach past the column width
+        settings.wrapIndent = 2;
+      },
+      [] {
+        settings.tabWidth = 7;
+        settings.expandTabsOn = 1;
+        settings.truncateLongLines = 1;
       },
   };
   std::mt19937 rng(7);

@@ -23,8 +23,13 @@ extern bool textRunsInBulk;
 void resetTextLines();
 
 // emitLine, telling whether the segment was written (true) or discarded by
-// the line range or because the engine has stopped (false).
-bool emitSegment();
+// the line range or because the engine has stopped (false). With
+// `withLineEnd` a written segment is followed by the line end, as
+// endPrintedLine would write it, in the same write.
+bool emitSegment(bool withLineEnd);
+
+// writeSegment, with the line end behind the text when `withLineEnd`.
+void writeSegmentLine(bool withLineEnd);
 
 // The column start inside emitLine: counts the column and calls
 // startColumn until it returns 0 (layout.cpp).

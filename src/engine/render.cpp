@@ -74,8 +74,11 @@ void writeTitle(const ColumnGeometry& g) {
   if (!engine.spoolReading) {
     scratchBuffer[0] = '\0';  // a title that cannot be rendered leaves the band empty
     renderTemplate(TemplateKind::Title);
-    std::memcpy(titleText, scratchBuffer, sizeof titleText);
-    titleText[sizeof titleText - 1] = '\0';
+    const void* end = std::memchr(scratchBuffer, '\0', sizeof titleText - 1);
+    size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - scratchBuffer)
+                        : sizeof titleText - 1;
+    std::memcpy(titleText, scratchBuffer, length);
+    titleText[length] = '\0';
     writeFiltered(titleText);
   }
   if (engine.spoolWriting) return;

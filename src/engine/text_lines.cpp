@@ -91,14 +91,14 @@ void forgetBlanks() {
 // Ends the segment through a carriage return or an overflow.
 void endSegment(bool truncatedOverflow) {
   bool wasContinuation = engine.continuation != 0;
-  bool kept = emitSegment();
+  // A kept segment that ends its printed line is written with its line end.
+  bool kept = emitSegment(!truncatedOverflow);
   if (wasContinuation) ++settings.wrappedLines;
   c.segmentEnded = true;
   c.lastSegmentKept = kept;
   c.skipArmed = true;
   engine.continuation = 0;
   bool lineEnds = kept && !truncatedOverflow;
-  if (lineEnds) endPrintedLine();
   engine.segmentColumn = 0;
   forgetBlanks();
   if (lineEnds) advanceLine();
@@ -284,7 +284,7 @@ void takeLineFeed() {
   // column count and the continuation state carry on.
   store(kLineFeed);
   c.continuationEmpty = false;
-  bool kept = emitSegment();
+  bool kept = emitSegment(false);
   c.segmentEnded = true;
   c.lastBlankFill = 0;
   c.lastBlankColumn = 0;
@@ -318,7 +318,7 @@ void takeFormFeed() {
     nextColumn();
   } else {
     // Also an empty segment: it starts the column, so its furniture shows.
-    emitSegment();
+    emitSegment(false);
     c.segmentEnded = true;
     if (!stopped()) nextColumn();
   }
@@ -438,7 +438,8 @@ RunScan scanPlain(const uint8_t* from, char* to, int32_t limit) {
 // none of the special rules can apply: no wrapped-away tail pending, no
 // column range, no truncated remainder, no compression, no blank to drop at
 // the start of a continuation, and room in the segment and its width. Each
-// byte gets exactly what takeOther, takeBlank or takeTab would give it.
+// byte gets exactly what takeOther, takeBlank or takeTab would give it. The
+// state is worked on in locals and stored once at the end.
 void takeRun(size_t reserve) {
   const PrintSettings& s = settings;
   if (c.tailPos < c.tailFill || c.segmentEnded || s.compressText ||
@@ -446,52 +447,67 @@ void takeRun(size_t reserve) {
     return;
   }
   if (engine.wrapped && c.nonBlanksInSegment == 0) return;
-  const int16_t tabWidth = s.tabWidth > 0 ? s.tabWidth : 1;
+  const int32_t tabWidth = s.tabWidth > 0 ? s.tabWidth : 1;
+  const bool expandTabs = s.expandTabsOn != 0;
   const uint8_t* window = reinterpret_cast<const uint8_t*>(engine.textBuffer);
-  bool tookAny = false;
+  char* const line = engine.lineBuffer;
+  const int32_t maxColumn = c.maxSegmentColumns;
+  const int32_t roomEnd = static_cast<int32_t>(engine.segmentCapacity) - static_cast<int32_t>(reserve);
+  const int32_t windowEnd = engine.windowFill;
+  int32_t fill = engine.lineFill;
+  int32_t column = engine.segmentColumn;
+  int32_t pos = engine.readPos;
+  int32_t blanks = 0;
+  int32_t nonBlanks = 0;
+  int32_t lastBlankFill = -1;
+  int32_t lastBlankColumn = 0;
+  int32_t previous = -1;
   for (;;) {
-    int32_t widthLeft = c.maxSegmentColumns - engine.segmentColumn;
-    int32_t roomLeft = static_cast<int32_t>(engine.segmentCapacity) -
-                       static_cast<int32_t>(reserve) - engine.lineFill;
-    int32_t windowLeft = engine.windowFill - engine.readPos;
-    int32_t limit = std::min(widthLeft, std::min(roomLeft, windowLeft));
+    int32_t limit = std::min(maxColumn - column, std::min(roomEnd - fill, windowEnd - pos));
     if (limit <= 0) break;
-    const uint8_t* from = window + engine.readPos;
-    RunScan scan = scanPlain(from, engine.lineBuffer + engine.lineFill, limit);
+    const uint8_t* from = window + pos;
+    RunScan scan = scanPlain(from, line + fill, limit);
     int32_t n = scan.taken;
     if (n > 0) {
       if (scan.lastBlank >= 0) {
-        c.lastBlankFill = static_cast<uint16_t>(engine.lineFill + scan.lastBlank + 1);
-        c.lastBlankColumn = static_cast<int16_t>(engine.segmentColumn + scan.lastBlank + 1);
+        lastBlankFill = fill + scan.lastBlank + 1;
+        lastBlankColumn = column + scan.lastBlank + 1;
       }
-      engine.lineFill = static_cast<uint16_t>(engine.lineFill + n);
-      engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + n);
-      engine.readPos = static_cast<uint16_t>(engine.readPos + n);
-      c.nonBlanksInSegment = static_cast<int16_t>(c.nonBlanksInSegment + n - scan.blanks);
-      c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + scan.blanks);
-      c.previousByte = from[n - 1];
-      tookAny = true;
+      fill += n;
+      column += n;
+      pos += n;
+      nonBlanks += n - scan.blanks;
+      blanks += scan.blanks;
+      previous = from[n - 1];
     }
     if (n == limit || from[n] != kTab) break;
     // A tab that leaves the segment inside its width and its buffer.
-    int16_t blanks = s.expandTabsOn
-                         ? tabWidth
-                         : static_cast<int16_t>(tabWidth - engine.segmentColumn % tabWidth);
-    if (engine.segmentColumn + blanks > c.maxSegmentColumns ||
-        engine.lineFill + reserve > engine.segmentCapacity) {
+    int32_t tabBlanks = expandTabs ? tabWidth : tabWidth - column % tabWidth;
+    if (column + tabBlanks > maxColumn ||
+        static_cast<size_t>(fill) + reserve > engine.segmentCapacity) {
       break;
     }
-    std::memset(engine.lineBuffer + engine.lineFill, kSpace, static_cast<size_t>(blanks));
-    engine.lineFill = static_cast<uint16_t>(engine.lineFill + blanks);
-    engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + blanks);
-    c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + blanks);
-    c.lastBlankFill = engine.lineFill;
-    c.lastBlankColumn = engine.segmentColumn;
-    c.previousByte = kTab;
-    ++engine.readPos;
-    tookAny = true;
+    std::memset(line + fill, kSpace, static_cast<size_t>(tabBlanks));
+    fill += tabBlanks;
+    column += tabBlanks;
+    blanks += tabBlanks;
+    lastBlankFill = fill;
+    lastBlankColumn = column;
+    previous = kTab;
+    ++pos;
   }
-  if (tookAny) c.continuationEmpty = false;
+  if (previous < 0) return;
+  engine.lineFill = static_cast<uint16_t>(fill);
+  engine.segmentColumn = static_cast<int16_t>(column);
+  engine.readPos = static_cast<uint16_t>(pos);
+  c.nonBlanksInSegment = static_cast<int16_t>(c.nonBlanksInSegment + nonBlanks);
+  c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + blanks);
+  if (lastBlankFill >= 0) {
+    c.lastBlankFill = static_cast<uint16_t>(lastBlankFill);
+    c.lastBlankColumn = static_cast<int16_t>(lastBlankColumn);
+  }
+  c.previousByte = static_cast<uint8_t>(previous);
+  c.continuationEmpty = false;
 }
 
 int16_t segmentWidth() {

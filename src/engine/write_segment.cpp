@@ -49,7 +49,7 @@ void writeSegmentText(const char* text, size_t length) {
 
 }  // namespace
 
-bool emitSegment() {
+bool emitSegment(bool withLineEnd) {
   PrintSettings& s = settings;
   if (!engine.continuation) {
     ++s.linesOfText;
@@ -80,15 +80,34 @@ bool emitSegment() {
   if (s.lineNumberRestart) engine.lineCounter = 0;
   if (!engine.continuation) ++engine.lineCounter;
   if (!engine.columnStarted) startColumnLoop();
-  writeSegment();
+  writeSegmentLine(withLineEnd);
   return true;
 }
 
-void emitLine() { emitSegment(); }
+void emitLine() { emitSegment(false); }
 
-void writeSegment() {
+void writeSegment() { writeSegmentLine(false); }
+
+void writeSegmentLine(bool withLineEnd) {
   const PrintSettings& s = settings;
   if (!outputPasses()) {
+    engine.lineFill = 0;
+    return;
+  }
+  const char* text = engine.lineBuffer;
+  size_t length = engine.lineFill;
+  bool plain = settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr;
+  if (plain && s.leftIndent <= 0 && !s.lineNumbersOn) {
+    // The text alone, its line end put behind it in the line buffer's
+    // spare room: one write.
+    if (withLineEnd && length + 2 <= engine.lineCapacity) {
+      engine.lineBuffer[length] = '\r';
+      engine.lineBuffer[length + 1] = '\n';
+      writeOutput(text, length + 2);
+    } else {
+      writeOutput(text, length);
+      if (withLineEnd) writeOutput("\r\n", 2);
+    }
     engine.lineFill = 0;
     return;
   }
@@ -120,15 +139,18 @@ void writeSegment() {
       fill += 6;
     }
   }
-  const char* text = engine.lineBuffer;
-  size_t length = engine.lineFill;
-  bool plain = settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr;
-  if (plain && fill + length <= sizeof line) {
+  if (plain && fill + length + 2 <= sizeof line) {
     std::memcpy(line + fill, text, length);
-    writeOutput(line, fill + length);
+    fill += length;
+    if (withLineEnd) {
+      line[fill++] = '\r';
+      line[fill++] = '\n';
+    }
+    writeOutput(line, fill);
   } else {
     if (fill > 0) writeOutput(line, fill);
     writeSegmentText(text, length);
+    if (withLineEnd) writeOutput("\r\n", 2);
   }
   engine.lineFill = 0;
 }

@@ -23,6 +23,17 @@ static_assert(kFormatTextMax + kTemplateFields * (kFieldTextSize - 1) < kWorkSiz
 char fieldTexts[kTemplateFields][kFieldTextSize];
 char workArea[kWorkSize];
 
+// The date and time texts of the current file, made once per file instead
+// of once per column: a field kind with the values it was made from.
+struct FieldMemo {
+  int16_t kind = -1;
+  int first = 0;
+  int second = 0;
+  int third = 0;
+  char text[64] = {};
+};
+FieldMemo fieldMemos[kTemplateFields];
+
 // The text of one field of the current file and page.
 void makeFieldText(int16_t kind, char* out, size_t size) {
   const PrintSettings& s = settings;
@@ -35,27 +46,49 @@ void makeFieldText(int16_t kind, char* out, size_t size) {
       if (length > size - 1) length = size - 1;
       std::memcpy(out, s.fileName, length);
       out[length] = '\0';
-      break;
+      return;
+    }
+    case PageNumber: {
+      char digits[8];
+      size_t n = 0;
+      unsigned value = s.pageNumber;
+      do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value != 0);
+      size_t length = n < size ? n : size - 1;
+      for (size_t i = 0; i < length; ++i) out[i] = digits[n - 1 - i];
+      out[length] = '\0';
+      return;
     }
     case FileDateLong:
-      formatDateLong(out, size, s.fileYear, s.fileMonth, s.fileDay);
-      break;
     case FileDateShort:
-      formatDateShort(out, size, s.fileYear, s.fileMonth, s.fileDay);
-      break;
     case FileTime24:
-      formatTime24(out, size, s.fileHour, s.fileMinute);
-      break;
     case FileTime12:
-      formatTime12(out, size, s.fileHour, s.fileMinute);
-      break;
-    case PageNumber:
-      std::snprintf(out, size, "%u", static_cast<unsigned>(s.pageNumber));
       break;
     default:
       out[0] = '\0';
-      break;
+      return;
   }
+  const bool date = kind == FileDateLong || kind == FileDateShort;
+  const int first = date ? s.fileYear : s.fileHour;
+  const int second = date ? s.fileMonth : s.fileMinute;
+  const int third = date ? s.fileDay : 0;
+  FieldMemo& memo = fieldMemos[kind % kTemplateFields];
+  if (memo.kind != kind || memo.first != first || memo.second != second || memo.third != third) {
+    memo.kind = kind;
+    memo.first = first;
+    memo.second = second;
+    memo.third = third;
+    if (kind == FileDateLong) formatDateLong(memo.text, sizeof memo.text, first, second, third);
+    if (kind == FileDateShort) formatDateShort(memo.text, sizeof memo.text, first, second, third);
+    if (kind == FileTime24) formatTime24(memo.text, sizeof memo.text, first, second);
+    if (kind == FileTime12) formatTime12(memo.text, sizeof memo.text, first, second);
+  }
+  size_t length = std::strlen(memo.text);
+  if (length > size - 1) length = size - 1;
+  std::memcpy(out, memo.text, length);
+  out[length] = '\0';
 }
 
 // The width a title or header line is widened to.
@@ -146,7 +179,6 @@ void renderTemplate(TemplateKind which) {
       listRestoreSlot(header ? kHeaderLinesSlot : kTitleLinesSlot) ? listFirst() : nullptr;
   listPop();
 
-  std::memset(fieldTexts, 0, sizeof fieldTexts);
   const char* fields[kTemplateFields];
   for (int f = 0; f < kTemplateFields; ++f) fields[f] = fieldTexts[f];
   const int width = lineWidth();

@@ -370,17 +370,6 @@ void takeByte(uint8_t byte) {
   }
 }
 
-#if defined(__SSE2__)
-// Set bits of a 16-bit mask (without a library call on processors that
-// lack a population count instruction).
-int32_t bitsSet(unsigned mask) {
-  mask = mask - ((mask >> 1) & 0x5555u);
-  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
-  mask = (mask + (mask >> 4)) & 0x0F0Fu;
-  return static_cast<int32_t>((mask + (mask >> 8)) & 0x1Fu);
-}
-#endif
-
 // What a scan of plain text found: bytes taken, blanks among them and the
 // offset of the last blank (-1 for none).
 struct RunScan {
@@ -391,34 +380,53 @@ struct RunScan {
 
 // Copies bytes from `from` to `to` while they are printable or blanks (all
 // bytes from 32 up: none of them is a control byte the engine interprets),
-// at most `limit` of them, counting the blanks. Sixteen bytes are looked at
-// together where the processor can; the copy may write up to 15 bytes past
-// the last byte taken, inside `limit`.
+// at most `limit` of them (never more than a window), counting the blanks.
+// Sixteen bytes are looked at together where the processor can; the copy
+// may write up to 15 bytes past the last byte taken, inside `limit`.
 RunScan scanPlain(const uint8_t* from, char* to, int32_t limit) {
   RunScan scan;
   int32_t n = 0;
 #if defined(__SSE2__)
+  // Blanks are counted per byte lane: a lane takes at most one per block,
+  // and a scan never passes a window.
+  static_assert(kWindowSize / 16 < 256, "blank counts per lane must fit a byte");
   const __m128i highestControl = _mm_set1_epi8(31);
   const __m128i blank = _mm_set1_epi8(' ');
+  __m128i blankLanes = _mm_setzero_si128();
+  int32_t lastBlankBlock = -1;
+  unsigned lastBlankMask = 0;
+  bool controlFound = false;
   for (; n + 16 <= limit; n += 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), bytes);
     __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
+    __m128i blanks = _mm_cmpeq_epi8(bytes, blank);
     unsigned controlMask = static_cast<unsigned>(_mm_movemask_epi8(control));
-    unsigned blankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
     int32_t take = 16;
     if (controlMask != 0) {
+      // Only the blanks before the first control byte count.
       take = __builtin_ctz(controlMask);
-      blankMask &= (1u << take) - 1;
+      const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      blanks = _mm_and_si128(blanks, _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(take))));
+      controlFound = true;
     }
+    blankLanes = _mm_sub_epi8(blankLanes, blanks);
+    unsigned blankMask = static_cast<unsigned>(_mm_movemask_epi8(blanks));
     if (blankMask != 0) {
-      scan.blanks += bitsSet(blankMask);
-      scan.lastBlank = n + 31 - __builtin_clz(blankMask);
+      lastBlankBlock = n;
+      lastBlankMask = blankMask;
     }
-    if (take < 16) {
-      scan.taken = n + take;
-      return scan;
+    if (controlFound) {
+      n += take;
+      break;
     }
+  }
+  __m128i sums = _mm_sad_epu8(blankLanes, _mm_setzero_si128());
+  scan.blanks = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+  if (lastBlankBlock >= 0) scan.lastBlank = lastBlankBlock + 31 - __builtin_clz(lastBlankMask);
+  if (controlFound) {
+    scan.taken = n;
+    return scan;
   }
 #endif
   for (; n < limit; ++n) {
@@ -449,6 +457,8 @@ void takeRun(size_t reserve) {
   if (engine.wrapped && c.nonBlanksInSegment == 0) return;
   const int32_t tabWidth = s.tabWidth > 0 ? s.tabWidth : 1;
   const bool expandTabs = s.expandTabsOn != 0;
+  // Tab stops at a power of two (the usual 8) need no division.
+  const bool tabPowerOfTwo = (tabWidth & (tabWidth - 1)) == 0;
   const uint8_t* window = reinterpret_cast<const uint8_t*>(engine.textBuffer);
   char* const line = engine.lineBuffer;
   const int32_t maxColumn = c.maxSegmentColumns;
@@ -466,9 +476,10 @@ void takeRun(size_t reserve) {
     int32_t limit = std::min(maxColumn - column, std::min(roomEnd - fill, windowEnd - pos));
     if (limit <= 0) break;
     const uint8_t* from = window + pos;
-    RunScan scan = scanPlain(from, line + fill, limit);
-    int32_t n = scan.taken;
-    if (n > 0) {
+    int32_t n = 0;
+    if (from[0] >= kSpace) {  // not a tab after a tab, nor the line end
+      RunScan scan = scanPlain(from, line + fill, limit);
+      n = scan.taken;
       if (scan.lastBlank >= 0) {
         lastBlankFill = fill + scan.lastBlank + 1;
         lastBlankColumn = column + scan.lastBlank + 1;
@@ -482,7 +493,9 @@ void takeRun(size_t reserve) {
     }
     if (n == limit || from[n] != kTab) break;
     // A tab that leaves the segment inside its width and its buffer.
-    int32_t tabBlanks = expandTabs ? tabWidth : tabWidth - column % tabWidth;
+    int32_t tabBlanks = expandTabs     ? tabWidth
+                        : tabPowerOfTwo ? tabWidth - (column & (tabWidth - 1))
+                                        : tabWidth - column % tabWidth;
     if (column + tabBlanks > maxColumn ||
         static_cast<size_t>(fill) + reserve > engine.segmentCapacity) {
       break;

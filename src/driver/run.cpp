@@ -22,14 +22,14 @@ constexpr char kProgramName[] = "FOLIAN.EXE";
 
 // Each file's own counts are taken from the totals after the previous
 // file's report.
-int16_t prevColumns = 0;
-uint16_t prevSides = 0;
+int32_t prevColumns = 0;
+uint32_t prevSides = 0;
 
 const char* plural(long count) { return count == 1 ? "" : "s"; }
 
-// Sheets of paper for a number of sides (16-bit unsigned arithmetic).
-uint16_t sheetsFor(uint16_t sides) {
-  return settings.duplexMode != 0 ? static_cast<uint16_t>((sides + 1) / 2) : sides;
+// Sheets of paper for a number of sides.
+uint32_t sheetsFor(uint32_t sides) {
+  return settings.duplexMode != 0 ? sides / 2 + sides % 2 : sides;
 }
 
 void printBanner() {
@@ -71,43 +71,41 @@ void startJob() {
 // Totals when the file started, from which a page range's corrections are
 // made: they cover the file's own pages in the range only, never less than
 // nothing, and keep what earlier copies printed.
-int16_t columnsAtFileStart = 0;
-uint16_t sidesAtFileStart = 0;
+int32_t columnsAtFileStart = 0;
+uint32_t sidesAtFileStart = 0;
 
 // What the engine composed since the file started, less `skipped`, at least 0.
-uint16_t lessSkipped(int32_t composed, int32_t skipped) {
-  return static_cast<uint16_t>(composed > skipped ? composed - skipped : 0);
+uint32_t lessSkipped(int64_t composed, int64_t skipped) {
+  return static_cast<uint32_t>(composed > skipped ? composed - skipped : 0);
 }
 
 void reportFile() {
   PrintSettings& s = settings;
-  const uint16_t rangeFirst = s.rangeFirst[kRangePages];
+  const uint32_t rangeFirst = s.rangeFirst[kRangePages];
   const bool reached = s.pageNumber >= rangeFirst;
   if (s.pageFormat == 0) {
     if (s.rangeOn[kRangePages]) {
-      uint16_t columns = reached ? static_cast<uint16_t>(s.pageNumber - rangeFirst + 1) : 0;
-      s.columnsPrinted = static_cast<int16_t>(columnsAtFileStart + columns);
-      s.sidesPrinted = static_cast<uint16_t>(
-          sidesAtFileStart + lessSkipped(static_cast<uint16_t>(s.sidesPrinted - sidesAtFileStart),
-                                         (rangeFirst - 1) / s.columnsPerPage));
+      uint32_t columns = reached ? s.pageNumber - rangeFirst + 1 : 0;
+      s.columnsPrinted = static_cast<int32_t>(columnsAtFileStart + columns);
+      s.sidesPrinted = sidesAtFileStart + lessSkipped(s.sidesPrinted - sidesAtFileStart,
+                                                      (rangeFirst - 1) / s.columnsPerPage);
     }
-    uint16_t columns = static_cast<uint16_t>(s.columnsPrinted - prevColumns);
+    uint32_t columns = static_cast<uint32_t>(s.columnsPrinted - prevColumns);
     std::printf("\b\b\b\b\b\b   %3u Column%s Printed", columns, plural(columns));
     prevColumns = s.columnsPrinted;
   } else {
     if (s.rangeOn[kRangePages]) {
-      s.pageNumber = reached ? static_cast<uint16_t>(s.pageNumber - rangeFirst + 1) : 0;
-      s.sidesPrinted = static_cast<uint16_t>(sidesAtFileStart + s.pageNumber);
-      s.columnsPrinted = static_cast<int16_t>(
-          columnsAtFileStart +
-          lessSkipped(static_cast<uint16_t>(s.columnsPrinted - columnsAtFileStart),
-                      (rangeFirst - 1) * s.columnsPerPage));
+      s.pageNumber = reached ? s.pageNumber - rangeFirst + 1 : 0;
+      s.sidesPrinted = sidesAtFileStart + s.pageNumber;
+      s.columnsPrinted = static_cast<int32_t>(
+          columnsAtFileStart + lessSkipped(s.columnsPrinted - columnsAtFileStart,
+                                           static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
     }
     std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));
   }
   if (!s.keepFilesTogether) {
-    uint16_t sheets = sheetsFor(static_cast<uint16_t>(s.sidesPrinted - prevSides));
-    std::printf(" On %d Sheet%s Of Paper", sheets, plural(sheets));
+    uint32_t sheets = sheetsFor(s.sidesPrinted - prevSides);
+    std::printf(" On %u Sheet%s Of Paper", sheets, plural(sheets));
     prevSides = s.sidesPrinted;
   }
   std::printf("\n");
@@ -193,8 +191,8 @@ void printTotals() {
   PrintSettings& s = settings;
   std::printf("\n%d File%s Printed ", s.filesPrinted, plural(s.filesPrinted));
   std::printf("In %d Column%s ", s.columnsPrinted, plural(s.columnsPrinted));
-  uint16_t sheets = sheetsFor(s.sidesPrinted);
-  std::printf("On %d Sheet%s Of Paper\n", sheets, plural(sheets));
+  uint32_t sheets = sheetsFor(s.sidesPrinted);
+  std::printf("On %u Sheet%s Of Paper\n", sheets, plural(sheets));
   if (s.rangeFirst[kRangeLines] != 0) {
     std::printf("%ld Lines of Text, %ld Wrapped Lines, %ld Blank Lines\n",
                 static_cast<long>(s.linesOfText), static_cast<long>(s.wrappedLines),

@@ -51,7 +51,9 @@ int16_t checkPageRange() {
     s.pageRangeState = kNoRange;
     return 0;
   }
-  if (s.rangeFirst[kRangePages] <= s.pageNumber && s.pageNumber <= s.rangeLast[kRangePages]) {
+  // A range to the end covers every page, also past page 65520.
+  if (s.rangeFirst[kRangePages] <= s.pageNumber &&
+      (s.pageNumber <= s.rangeLast[kRangePages] || s.rangeLast[kRangePages] == kRangeToEnd)) {
     s.pageRangeState = kInsideRange;
     return 0;
   }

@@ -123,11 +123,12 @@ struct PrintSettings {
   int16_t columnOnSide = 1;
   uint8_t pageRangeState = kBeforeRange;
 
-  // Run totals.
-  int16_t filesPrinted = 0;
-  int16_t columnsPrinted = 0;
-  uint16_t sidesPrinted = 0;
-  uint16_t pageNumber = 0;
+  // Run totals. Kept in 32 bits: a long listing passes 65535 columns,
+  // sides and pages, and its report and page numbers must stay true.
+  int32_t filesPrinted = 0;
+  int32_t columnsPrinted = 0;
+  uint32_t sidesPrinted = 0;
+  uint32_t pageNumber = 0;
   int32_t linesOfText = 0;
   int32_t wrappedLines = 0;
   int32_t blankLines = 0;

@@ -298,6 +298,31 @@ TEST(HostileEndToEnd, EnvironmentFullOfQuotes) {
 
 // Files that change under the run ------------------------------------------------
 
+TEST(HostileEndToEnd, CountsPastSixteenBitsStayTrue) {
+  // 70,000 pages of one line each: the column, side and page counts pass
+  // 65535, and a page range to the end runs on past page 65520.
+  ScratchDir dir;
+  std::string pages;
+  for (int i = 0; i < 70000; ++i) pages += "x\r\n\f";
+  dir.write("PAGES.TXT", pages);
+  struct Case {
+    const char* range;
+    const char* totals;
+  } cases[] = {
+      {nullptr, "\n1 File Printed In 70000 Columns On 35000 Sheets Of Paper\n"},
+      {"/RP65519-", "\n1 File Printed In 4482 Columns On 2241 Sheets Of Paper\n"},
+      {"/RP65501-65504", "\n1 File Printed In 4 Columns On 2 Sheets Of Paper\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/C2", "/OOUT.PCL", "PAGES.TXT"};
+    if (c.range) args.insert(args.begin(), c.range);
+    CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path(), .timeoutSeconds = 120});
+    expectReported(r, "PAGES.TXT");
+    EXPECT_NE(r.out.find(c.totals), std::string::npos)
+        << (c.range ? c.range : "no range") << "\n" << r.out.substr(r.out.size() - 300);
+  }
+}
+
 TEST(HostileEndToEnd, FileTruncatedAndAnotherRemovedWhilePrinting) {
   ScratchDir dir;
   std::string big;

@@ -448,7 +448,7 @@ RunScan scanPlain(const uint8_t* from, char* to, int32_t limit) {
 // the start of a continuation, and room in the segment and its width. Each
 // byte gets exactly what takeOther, takeBlank or takeTab would give it. The
 // state is worked on in locals and stored once at the end.
-void takeRun(size_t reserve) {
+void takeRunOfText(size_t reserve) {
   const PrintSettings& s = settings;
   if (c.tailPos < c.tailFill || c.segmentEnded || s.compressText ||
       s.rangeFirst[kRangeColumns] != 0 || (engine.wrapped && s.truncateLongLines)) {
@@ -521,6 +521,33 @@ void takeRun(size_t reserve) {
   }
   c.previousByte = static_cast<uint8_t>(previous);
   c.continuationEmpty = false;
+}
+
+// Takes runs of text and the carriage return and line feed that end their
+// lines, one line after another, until something else comes: each line end
+// gets exactly what the main loop would give it, without the loop's work
+// for every byte.
+void takeRun(size_t reserve) {
+  const PrintSettings& s = settings;
+  const uint8_t* window = reinterpret_cast<const uint8_t*>(engine.textBuffer);
+  for (;;) {
+    takeRunOfText(reserve);
+    // What the main loop checks before it takes a byte: not stopped, no
+    // wrapped-away tail to read first, room left in the segment.
+    auto nextIs = [&](uint8_t byte) {
+      return !stopped() && c.tailPos >= c.tailFill &&
+             engine.readPos < static_cast<uint16_t>(engine.windowFill) &&
+             window[engine.readPos] == byte && engine.lineFill + reserve <= engine.segmentCapacity;
+    };
+    if (c.segmentEnded || !nextIs(kCarriageReturn)) return;
+    ++engine.readPos;
+    takeCarriageReturn();
+    if (!nextIs(kLineFeed)) return;
+    if (c.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
+    c.segmentEnded = false;
+    ++engine.readPos;
+    takeLineFeed();
+  }
 }
 
 int16_t segmentWidth() {

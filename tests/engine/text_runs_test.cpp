@@ -23,7 +23,13 @@ class TextRunsTest : public EngineTest {
     setup();
     textRunsInBulk = bulk;
     composeText(text);
+    // The paper and the counts the report is made from.
     std::string bytes = output();
+    bytes += "|lines " + std::to_string(settings.linesOfText) + " wrapped " +
+             std::to_string(settings.wrappedLines) + " blank " +
+             std::to_string(settings.blankLines) + " columns " +
+             std::to_string(settings.columnsPrinted) + " page " +
+             std::to_string(settings.pageNumber);
     return bytes;
   }
 };
@@ -86,6 +92,18 @@ TEST_F(TextRunsTest, BulkAndByteByByteGiveTheSameBytes) {
         settings.expandTabsOn = 1;
         settings.truncateLongLines = 1;
       },
+      [] {
+        settings.rangeOn[kRangeLines] = 1;
+        settings.rangeFirst[kRangeLines] = 20;
+        settings.rangeLast[kRangeLines] = 90;
+      },
+      [] {
+        settings.linesPerColumn = 7;  // short columns: a page range ends within the text
+        settings.rangeOn[kRangePages] = 1;
+        settings.rangeFirst[kRangePages] = 3;
+        settings.rangeLast[kRangePages] = 6;
+        settings.pageRangeState = kBeforeRange;
+      },
   };
   std::mt19937 rng(7);
   for (size_t i = 0; i < sizeof setups / sizeof setups[0]; ++i) {
@@ -94,6 +112,7 @@ TEST_F(TextRunsTest, BulkAndByteByByteGiveTheSameBytes) {
       std::string bulk = compose(text, true, setups[i]);
       std::string single = compose(text, false, setups[i]);
       ASSERT_EQ(bulk, single) << "options " << i << ", round " << round;
+      ASSERT_GT(bulk.size(), 200u) << "options " << i << " print nothing to compare";
     }
   }
 }

@@ -1,7 +1,9 @@
 // Fuzz target: the text engine through a whole run. The first three bytes
 // choose the options (columns, page format, wrap or truncate, tabs, line
 // numbers, ranges, duplex, frames, squeeze, form feeds, header, title);
-// the rest is the text file. The run prints it into a scratch PCL file.
+// the rest is the text file. The run prints it into a scratch PCL file, and
+// once more taking every byte on its own: both runs must give the same PCL
+// and the same counts.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "engine/internal.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
 
@@ -23,6 +26,13 @@ struct Run {
 void printRun(void* context) {
   Run& run = *static_cast<Run*>(context);
   run.status = runFolian(run.arguments->argc(), run.arguments->argv());
+}
+
+// The PCL and the report counts of the last run.
+std::string outcome() {
+  return readHostFile("OUT.PCL") + "|" + std::to_string(settings.linesOfText) + " " +
+         std::to_string(settings.wrappedLines) + " " + std::to_string(settings.blankLines) + " " +
+         std::to_string(settings.columnsPrinted) + " " + std::to_string(settings.sidesPrinted);
 }
 
 // The options chosen by the three option bytes.
@@ -87,6 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long sides = static_cast<long>(std::count(pcl.begin(), pcl.end(), '\f'));
     if (sides != settings.sidesPrinted) {
       std::fprintf(stderr, "%ld sides written, %u counted\n", sides, settings.sidesPrinted);
+      std::abort();
+    }
+  }
+  if (!lastRunExited()) {
+    const std::string bulk = outcome();
+    resetProgramState();
+    textRunsInBulk = false;
+    ArgumentVector again("FOLIAN.EXE", words);
+    Run byteRun{&again, -1};
+    runCatchingExit(printRun, &byteRun);
+    textRunsInBulk = true;
+    if (outcome() != bulk) {
+      std::fprintf(stderr, "taking text in runs changed the output or the counts\n");
       std::abort();
     }
   }

@@ -94,26 +94,9 @@ void writeSegmentLine(bool withLineEnd) {
     engine.lineFill = 0;
     return;
   }
-  const char* text = engine.lineBuffer;
-  size_t length = engine.lineFill;
-  bool plain = settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr;
-  if (plain && s.leftIndent <= 0 && !s.lineNumbersOn) {
-    // The text alone, its line end put behind it in the line buffer's
-    // spare room: one write.
-    if (withLineEnd && length + 2 <= engine.lineCapacity) {
-      engine.lineBuffer[length] = '\r';
-      engine.lineBuffer[length + 1] = '\n';
-      writeOutput(text, length + 2);
-    } else {
-      writeOutput(text, length);
-      if (withLineEnd) writeOutput("\r\n", 2);
-    }
-    engine.lineFill = 0;
-    return;
-  }
-  // The indent, the line-number prefix and the text leave in one write
-  // when they fit the line's assembly area, as they do but for the longest
-  // indents and segments.
+  // The indent and the line-number prefix are assembled here; with the
+  // text behind them they leave in one write when they fit, as they do but
+  // for the longest indents and segments.
   char line[sizeof kBlanks + 32 + 512];
   size_t fill = 0;
   for (int32_t indent = s.leftIndent; indent > 0;) {
@@ -139,7 +122,18 @@ void writeSegmentLine(bool withLineEnd) {
       fill += 6;
     }
   }
-  if (plain && fill + length + 2 <= sizeof line) {
+  char* text = engine.lineBuffer;
+  size_t length = engine.lineFill;
+  bool plain = settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr;
+  if (plain && fill == 0 && length + 2 <= engine.lineCapacity) {
+    // The text alone: its line end goes behind it in the line buffer's
+    // spare room, and the buffer is written as it is.
+    if (withLineEnd) {
+      text[length++] = '\r';
+      text[length++] = '\n';
+    }
+    writeOutput(text, length);
+  } else if (plain && fill + length + 2 <= sizeof line) {
     std::memcpy(line + fill, text, length);
     fill += length;
     if (withLineEnd) {

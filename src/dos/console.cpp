@@ -4,6 +4,7 @@
 // the input.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,15 +21,23 @@ char inputAhead[4096];
 size_t aheadStart = 0;
 size_t aheadEnd = 0;
 
-// One read of standard input into `buffer`; the bytes read, 0 at the end
-// of the input or on an error (a closed standard input included).
-size_t readInput(char* buffer, size_t size) {
+// Where keys come from: standard input, or the terminal once standard
+// input was taken as the text to print (-1: there is none).
+int keyInput = STDIN_FILENO;
+bool keysFromTerminal = false;
+
+// One read of `fd` into `buffer`; the bytes read, 0 at the end of the
+// input or on an error (a closed input included).
+size_t readFrom(int fd, char* buffer, size_t size) {
+  if (fd < 0) return 0;
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, buffer, size);
+    ssize_t n = read(fd, buffer, size);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return 0;
   }
 }
+
+size_t readInput(char* buffer, size_t size) { return readFrom(STDIN_FILENO, buffer, size); }
 
 // The next byte of standard input through the read-ahead, or -1.
 int nextInputByte() {
@@ -47,7 +56,7 @@ const int kKeyWaitSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 struct sigaction previousActions[4];
 
 void restoreTerminalAndRaise(int number) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &keyWaitSaved);
+  tcsetattr(keyInput, TCSANOW, &keyWaitSaved);
   for (int i = 0; i < 4; ++i) {
     if (kKeyWaitSignals[i] == number) sigaction(number, &previousActions[i], nullptr);
   }
@@ -55,9 +64,9 @@ void restoreTerminalAndRaise(int number) {
 }
 
 int readTerminalKey() {
-  if (tcgetattr(STDIN_FILENO, &keyWaitSaved) != 0) {
+  if (tcgetattr(keyInput, &keyWaitSaved) != 0) {
     char byte;
-    return readInput(&byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+    return readFrom(keyInput, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
   }
   struct sigaction action {};
   action.sa_handler = restoreTerminalAndRaise;
@@ -68,10 +77,10 @@ int readTerminalKey() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcsetattr(keyInput, TCSANOW, &raw);
   char byte;
-  size_t n = readInput(&byte, 1);
-  tcsetattr(STDIN_FILENO, TCSANOW, &keyWaitSaved);
+  size_t n = readFrom(keyInput, &byte, 1);
+  tcsetattr(keyInput, TCSANOW, &keyWaitSaved);
 
   for (int i = 0; i < 4; ++i) sigaction(kKeyWaitSignals[i], &previousActions[i], nullptr);
   return n == 1 ? static_cast<unsigned char>(byte) : -1;
@@ -84,6 +93,10 @@ int dosWaitKey() {
   // The printer gets every byte of the pages before the user is asked to
   // act on them.
   flushAllHandles();
+  if (keysFromTerminal) {
+    if (keyInput < 0) return -1;  // no terminal: as at the end of the input
+    return readTerminalKey();
+  }
   if (aheadStart < aheadEnd) return static_cast<unsigned char>(inputAhead[aheadStart++]);
   if (isatty(STDIN_FILENO)) return readTerminalKey();
   char byte;
@@ -110,4 +123,10 @@ int dosReadLine(char* line, size_t size) {
   }
   if (size > 0) line[length] = '\0';
   return any ? static_cast<int>(length) : -1;
+}
+
+void dosKeysFromTerminal() {
+  if (keysFromTerminal) return;
+  keysFromTerminal = true;
+  keyInput = aboveStandard(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }

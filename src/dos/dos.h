@@ -170,6 +170,39 @@ int dosWaitKey();
 // read.
 int dosReadLine(char* line, size_t size);
 
+// From now on a key wait reads the terminal (/dev/tty) instead of standard
+// input, which was taken as text to print; with no terminal a key wait
+// goes on at once, as at the end of the input.
+void dosKeysFromTerminal();
+
+// Text that is not a file on disk --------------------------------------------
+
+// True when standard input holds text to print: a pipe, FIFO or socket
+// that gives at least one byte (kept for the copy), or a regular file with
+// at least one byte left. A terminal, /dev/null or an empty input give
+// false. Looks once; later calls give the same answer.
+bool dosStandardInputHasText();
+
+// True when the DOS path names an existing host file that is neither a
+// regular file nor a directory (a FIFO, a device, a socket, or a link to
+// one): such text is printed from a copy.
+bool dosIsSpecialFile(const char* path);
+
+// Copies standard input (`path` null) or the FIFO or device at `path` into
+// a new file of the private directory, reading to its end; a FIFO without
+// a writer gives no text, never a wait. Afterwards a key wait reads the
+// terminal when standard input was copied. Returns 0 with the copy's DOS
+// path and the date and time of now, else a DOS error code (a partial copy
+// is removed).
+int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, uint16_t* time);
+
+// True when a command-line argument beginning with "/" is a host path
+// rather than an option: it names an existing file or directory (other
+// than "/" itself), or it is
+// a pattern ("*", "?" in its last component) whose directory, other than
+// the root, exists.
+bool dosIsHostFileSpec(const char* argument);
+
 // Environment and programs --------------------------------------------------
 
 // The value of an environment variable, or null.

@@ -20,9 +20,10 @@ extern bool environmentOptionsPresent;
 int nextEnvOption(const char** cursor, char* token);
 
 // Applies the environment options, then the command-line arguments up to
-// the first that does not begin with "/". Returns the index of the first
-// file specification (argc when there is none). Ends the program through
-// the usage screen on an option error.
+// the first that does not begin with "/", or begins with it as a host path
+// that exists (dosIsHostFileSpec), or up to "--", which ends the options.
+// Returns the index of the first file specification (argc when there is
+// none). Ends the program through the usage screen on an option error.
 int readOptions(int argc, char** argv);
 
 // Reconciliation --------------------------------------------------------------

@@ -444,7 +444,10 @@ int readOptions(int argc, char** argv) {
     }
   }
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '/') return i;
+    // "--" ends the options; a host path that begins with "/" is a file
+    // specification, not an option.
+    if (std::strcmp(argv[i], "--") == 0) return i + 1;
+    if (argv[i][0] != '/' || dosIsHostFileSpec(argv[i])) return i;
     // An argument longer than the scratch area is cut: every value the
     // options keep is far shorter.
     copyText(scratchBuffer, argv[i], kScratchSize - 1);

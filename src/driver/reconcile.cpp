@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "files/files.h"
@@ -44,22 +46,32 @@ void widenPageRange() {
   s.rangeLast[kRangePages] = static_cast<uint16_t>(newLast);
 }
 
+// The printer's symbol set, into which UTF-8 header and title text is
+// turned; null when no table is known for it.
+const SymbolSet* printerSet() { return findSymbolSet(symbolSetValue(settings.fontSymbolSet)); }
+
 // Compiles the header (file or text); headerLineCount becomes its lines.
+// Header text, and a header file read as the host holds it (Unix line
+// ends, UTF-8), are in the printer's set first.
 void compileHeader() {
   PrintSettings& s = settings;
   if (s.headerFileHandle != 0) {
-    int32_t got = dosRead(s.headerFileHandle, scratchBuffer, kScratchSize);
-    size_t length = got > 0 ? static_cast<size_t>(got) : 0;
-    char more;
-    if (length == kScratchSize && dosRead(s.headerFileHandle, &more, 1) > 0) {
-      std::printf("\nHeader File Longer Than 4000 Bytes - Rest Ignored\n");
+    HostTextReader reader;
+    size_t length = 0;
+    if (reader.open(s.headerFileHandle, printerSet())) {
+      int32_t got = reader.read(scratchBuffer, kScratchSize);
+      length = got > 0 ? static_cast<size_t>(got) : 0;
+      char more;
+      if (length == kScratchSize && reader.read(&more, 1) > 0) {
+        std::printf("\nHeader File Longer Than 4000 Bytes - Rest Ignored\n");
+      }
     }
     dosClose(s.headerFileHandle);
     s.headerFileHandle = 0;
     s.headerLineCount = compileTemplate(TemplateKind::Header, true, scratchBuffer, length);
   } else {
-    s.headerLineCount =
-        compileTemplate(TemplateKind::Header, false, s.headerText, std::strlen(s.headerText));
+    const std::string text = toPrinterText(s.headerText, printerSet());
+    s.headerLineCount = compileTemplate(TemplateKind::Header, false, text.data(), text.size());
   }
 }
 
@@ -147,8 +159,8 @@ void reconcileOptions() {
   if (s.headerFileHandle != 0 || s.headerText[0] != '\0') compileHeader();
 
   if (s.titleOn && s.titleTemplate[0] != '\0') {
-    s.titleOn =
-        compileTemplate(TemplateKind::Title, false, s.titleTemplate, std::strlen(s.titleTemplate));
+    const std::string title = toPrinterText(s.titleTemplate, printerSet());
+    s.titleOn = compileTemplate(TemplateKind::Title, false, title.data(), title.size());
     if (s.titleOn != 1) refuseOutOfRange('T');
   }
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "engine/engine.h"
@@ -111,12 +113,22 @@ void reportFile() {
   std::printf("\n");
 }
 
+// The file's name in titles: its host name (or STDIN), in the printer's
+// set when the host holds it in UTF-8.
+void setFileName(const char* shown) {
+  const char* slash = std::strrchr(shown, '\\');
+  const std::string name = toPrinterText(slash ? slash + 1 : shown,
+                                         findSymbolSet(symbolSetValue(settings.fontSymbolSet)));
+  std::snprintf(settings.fileName, sizeof settings.fileName, "%s", name.c_str());
+}
+
 void printFile(const FileEntry* entry) {
   PrintSettings& s = settings;
-  const char* path = entry->text;
-  const char* slash = std::strrchr(path, '\\');
-  std::snprintf(s.fileName, sizeof s.fileName, "%s", slash ? slash + 1 : path);
-  s.inputHandle = dosOpen(path, kDosRead);
+  // The console shows names as the host holds them; a copied input by the
+  // name it goes by.
+  const char* path = shownPath(entry->text);
+  setFileName(path);
+  s.inputHandle = dosOpen(entry->text, kDosRead);
   if (s.inputHandle == -1) {
     std::printf("\nCannot Open %s - Not Printed\n", path);
     return;
@@ -230,11 +242,19 @@ int runFolian(int argc, char** argv) {
   readEnvironment();
   recomputeFontGeometry();
   setStartupDefaults();
-  if (argc <= 1) showUsage();
+  // Without arguments, text on standard input is printed; without it, the
+  // usage screen.
+  if (argc <= 1 && !dosStandardInputHasText()) showUsage();
 
   int first = readOptions(argc, argv);
   recomputeFontGeometry();
-  expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
+  char standardInput[] = "-";
+  char* fromInput[] = {standardInput};
+  if (first >= argc && dosStandardInputHasText()) {
+    expandFileSpecs(1, fromInput, s.alphabetizeMode);
+  } else {
+    expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
+  }
   reconcileOptions();
   if (!s.dryRun) openOutput();
   if (!allocateEngineBuffers()) failNoMemory();

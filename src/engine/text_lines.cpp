@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "engine/engine.h"
 #include "engine/internal.h"
@@ -50,6 +51,10 @@ struct Composer {
 
 Composer c;
 
+// The open file, read as the host holds it: Unix line ends and UTF-8 come
+// to the engine as the DOS text they stand for.
+HostTextReader reader;
+
 bool stopped() { return settings.pageRangeState == kPastRange; }
 
 // Reads the next window. One read per window; a short read is the end of
@@ -58,7 +63,7 @@ bool refillWindow() {
   engine.readPos = 0;
   engine.windowFill = 0;
   if (c.endOfFileSeen) return false;
-  int32_t got = dosRead(settings.inputHandle, engine.textBuffer, kWindowSize);
+  int32_t got = reader.read(engine.textBuffer, kWindowSize);
   if (got < kWindowSize) c.endOfFileSeen = true;
   if (got <= 0) return false;
   engine.windowFill = static_cast<int16_t>(got);
@@ -581,6 +586,7 @@ void composeFile() {
   engine.fileLineNumber = 0;
   engine.stoppedByPageRange = 0;
   if (engine.textBuffer == nullptr || engine.lineBuffer == nullptr) return;
+  if (!reader.open(s.inputHandle, findSymbolSet(symbolSetValue(s.fontSymbolSet)))) return;
   if (!refillWindow()) return;  // an empty file prints nothing at all
   if (!engine.fileStarted) startFile();
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "dos/dos.h"
 #include "files/files.h"
@@ -64,8 +66,34 @@ void appendSortedMatches() {
   listSaveSlot(kSpecSlot);
 }
 
+// What copied inputs are called in reports: the copy's path and the name
+// shown for it.
+std::vector<std::pair<std::string, std::string>>& shownNames() {
+  static auto* names = new std::vector<std::pair<std::string, std::string>>;
+  return *names;
+}
+
+// Standard input ("-") or a FIFO or device named by `shown`: copied into
+// the private directory, and the copy listed under that name.
+void addCopiedInput(const char* source, const std::string& shown, int slot, ListedTexts* listed) {
+  FindRecord record;
+  std::string copy;
+  if (dosCopyInput(source, &copy, &record.date, &record.time) != 0) {
+    std::printf("\nCannot Open %s - Not Printed\n", shown.c_str());
+    return;
+  }
+  shownNames().emplace_back(copy, shown);
+  addMatch(slot, copy, record, listed);
+}
+
+bool hasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+
 // Enters the matches of one specification into the list in `slot`.
 void expandOne(char* fileSpec, int slot, ListedTexts* listed) {
+  if (std::strcmp(fileSpec, "-") == 0) {
+    addCopiedInput(nullptr, "STDIN", slot, listed);
+    return;
+  }
   if (std::strlen(fileSpec) > kMaxSpecLength) {
     std::printf("\nInvalid Path %s\n", fileSpec);
     return;
@@ -74,6 +102,11 @@ void expandOne(char* fileSpec, int slot, ListedTexts* listed) {
   std::string path;
   if (normalizePath(fileSpec, &path) != 0) {
     std::printf("\nInvalid Path %s\n", fileSpec);
+    return;
+  }
+  // A FIFO or device named exactly is text too; a directory never is.
+  if (!hasWildcards(path.c_str()) && dosIsSpecialFile(path.c_str())) {
+    addCopiedInput(path.c_str(), path, slot, listed);
     return;
   }
   // Every normalised path has the "\" after its drive.
@@ -91,6 +124,13 @@ void expandOne(char* fileSpec, int slot, ListedTexts* listed) {
 }
 
 }  // namespace
+
+const char* shownPath(const char* path) {
+  for (const auto& [copy, shown] : shownNames()) {
+    if (copy == path) return shown.c_str();
+  }
+  return path;
+}
 
 void expandFileSpecs(int count, char** specs, int16_t mode) {
   listClear();

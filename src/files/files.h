@@ -104,4 +104,13 @@ int16_t normalizePath(const char* fileSpec, std::string* result);
 // released) and goes on; never stops the run. Leaves FilesSlot current and
 // SpecSlot empty. Specifications of at most 100 characters are upper-cased
 // in place.
+//
+// The specification "-" is standard input, and one without wildcards that
+// names a FIFO or a device is that text: each is copied into the private
+// directory (dosCopyInput) and its copy listed, dated now; shownPath tells
+// the name it goes by ("STDIN", or the specification).
 void expandFileSpecs(int count, char** specs, int16_t mode);
+
+// The name a listed file goes by in reports and titles: the name of a
+// copied input, else `path` itself.
+const char* shownPath(const char* path);

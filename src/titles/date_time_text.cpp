@@ -26,7 +26,10 @@ size_t formatDateLong(char* out, size_t size, int year, int month, int day) {
 }
 
 size_t formatDateShort(char* out, size_t size, int year, int month, int day) {
-  return written(std::snprintf(out, size, "%d-%d-%02d", month, day, year - 1900), size);
+  // Two digits of the year: the year minus 1900 would print 126 in 2026
+  // and push the title out of its band.
+  int twoDigits = ((year % 100) + 100) % 100;
+  return written(std::snprintf(out, size, "%d-%d-%02d", month, day, twoDigits), size);
 }
 
 size_t formatTime24(char* out, size_t size, int hour, int minute) {

@@ -95,7 +95,8 @@ size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justific
 // (capacity `size`, NUL-terminated). Each returns the length written.
 // "March 5, 1990" (a month outside 1..12 shows no name).
 size_t formatDateLong(char* out, size_t size, int year, int month, int day);
-// "3-5-90": the year minus 1900, so 2005 gives "3-5-105".
+// "3-5-90": the year's last two digits, so 2005 gives "3-5-05" and 2026
+// "12-13-26".
 size_t formatDateShort(char* out, size_t size, int year, int month, int day);
 // "14:07": hour 0..23, not padded.
 size_t formatTime24(char* out, size_t size, int hour, int minute);

@@ -387,19 +387,24 @@ TEST(HostileEndToEnd, HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
   EXPECT_NE(dir.read("OUT.PCL").find("A.TXT header"), std::string::npos);
 }
 
-TEST(HostileEndToEnd, PipesAndDirectoriesAreNotFilesToPrint) {
+// A FIFO named exactly is read without waiting for a writer (it has none
+// here, so it prints nothing); a pattern never finds it, and a directory is
+// never printed.
+TEST(HostileEndToEnd, PipesWithoutWriterDoNotHoldTheRunAndDirectoriesNeverPrint) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.at("PIPE.TXT").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.at("DIR.TXT").c_str(), 0700), 0);
   dir.write("REAL.TXT", "text\r\n");
   CommandResult r = runCommand(folianExe(), {"/OOUT.PCL", "PIPE.TXT", "DIR.TXT", "*.TXT"},
                                {.cwd = dir.path(), .timeoutSeconds = 30});
+  ASSERT_FALSE(r.timedOut);
   expectReported(r, "REAL.TXT");
-  for (const char* name : {"PIPE.TXT", "DIR.TXT"}) {
-    EXPECT_NE(r.out.find("\nNo Files Match C:\\"), std::string::npos) << head(r.out);
-    EXPECT_NE(r.out.find(std::string("\\") + name + "\n\n"), std::string::npos) << head(r.out);
-  }
-  EXPECT_NE(r.out.find("\n1 File Printed "), std::string::npos) << head(r.out);
+  EXPECT_NE(r.out.find("\nPrinting C:\\"), std::string::npos) << head(r.out);
+  EXPECT_NE(r.out.find("\\PIPE.TXT\n"), std::string::npos) << head(r.out);
+  EXPECT_NE(r.out.find("     0 Columns Printed On 0 Sheets"), std::string::npos) << head(r.out);
+  EXPECT_NE(r.out.find("\nNo Files Match C:\\"), std::string::npos) << head(r.out);
+  EXPECT_NE(r.out.find("\\DIR.TXT\n\n"), std::string::npos) << head(r.out);
+  EXPECT_NE(r.out.find("\n2 Files Printed In 1 Column "), std::string::npos) << head(r.out);
 }
 
 // One long line ------------------------------------------------------------------

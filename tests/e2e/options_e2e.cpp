@@ -314,8 +314,9 @@ TEST(OptionsEndToEnd, HeaderAndTitleTemplates) {
       {{"/H@CUT.HDR"},
        0,
        "\nHeader File Longer Than 4000 Bytes - Rest Ignored\n\n      Column Format",
-       "Header Information"},
-      {{"/H@FITS.HDR"}, 0, "       1 Lines Of Header Information\n", ""},
+       ""},
+      {{"/H@CUT.HDR"}, 0, "       1 Lines Of Header Information\n", ""},
+      {{"/H@FITS.HDR"}, 0, "       2 Lines Of Header Information\n", "Longer Than"},
       {{"/H@EMPTY.HDR"}, 0, "\n      Column Format", "Header Information"},
       {{"/TA~B"}, 255, "\nOption Value Out Of Range (/T)\nPress Any Key To Continue \n\n", ""},
       {{"/TPage $"}, 255, "\nOption Value Out Of Range (/T)\nPress Any Key", ""},
@@ -325,10 +326,11 @@ TEST(OptionsEndToEnd, HeaderAndTitleTemplates) {
     ScratchDir dir;
     dir.write("THREE.HDR", "A\r\nB\r\nC");
     dir.write("EMPTY.HDR", "");
-    // The 4000 bytes read end just before the line end of "A" ...
-    dir.write("CUT.HDR", std::string(3999, '\n') + "A\r\n");
+    // A blank line with DOS line ends, line feeds the compiler passes over,
+    // then "A": the 4000 bytes read end just before the line end of "A" ...
+    dir.write("CUT.HDR", "\r\n" + std::string(3997, '\n') + "A\r\n");
     // ... or just after it.
-    dir.write("FITS.HDR", std::string(3998, '\n') + "A\r\n");
+    dir.write("FITS.HDR", "\r\n" + std::string(3995, '\n') + "A\r\n");
     std::vector<std::string> args = c.args;
     args.push_back("/O");
     args.push_back("A.TXT");

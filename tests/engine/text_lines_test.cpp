@@ -85,10 +85,16 @@ TEST_F(TextLinesTest, TableOfTextLines) {
       {"squeezed blank lines", "a\r\n\r\n\r\n\r\nb\r\n", {.squeeze = 1}, {"a", "", "b"}, 3, 0, 3},
       {"cr cr lf is one line end", "a\r\r\nb\r\n", {}, {"a", "b"}, 2, 0, 0},
       {"form feed moves to the next column", "a\r\n\fb\r\n", {}, {"a", "b"}, 3, 0, 0},
-      {"form feed then line feed", "a\f\nb\r\n", {}, {"a", "b"}, 2, 0, 0},
+      // A bare line feed keeps its DOS meaning in a file whose first line
+      // end is CR LF; where the first one is bare, each is a line end.
+      {"form feed then line feed", "x\r\na\f\nb\r\n", {}, {"x", "a", "b"}, 3, 0, 0},
+      {"unix form feed line", "a\n\f\nb\n", {}, {"a", "", "b"}, 3, 0, 1},
       {"form feed as line end", "a\fb\r\n", {.formFeedAsLineEnd = 1}, {"a", "b"}, 2, 0, 0},
-      {"bare line feed keeps the column count", "ab\ncd\r\n", {}, {"ab", "cd"}, 2, 0, 0},
-      {"tab stop after a bare line feed", "abc\n\tx\r\n", {}, {"abc", "     x"}, 2, 0, 0},
+      {"bare line feed keeps the column count", "x\r\nab\ncd\r\n", {}, {"x", "ab", "cd"}, 3, 0,
+       0},
+      {"tab stop after a bare line feed", "x\r\nabc\n\tx\r\n", {}, {"x", "abc", "     x"}, 3, 0,
+       0},
+      {"unix line ends", "abc\n\tx\n", {}, {"abc", "        x"}, 2, 0, 0},
       {"nul is a blank", std::string("a\0b\r\n", 5), {}, {"a b"}, 1, 0, 0},
       {"escape substitute",
        "a\x1b"

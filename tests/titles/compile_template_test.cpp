@@ -221,7 +221,9 @@ TEST(DateTimeTextTest, FormsOfTheDateAndTimeTexts) {
       {formatDateLong, 1990, 15, 5, " 5, 1990"},
       {formatDateShort, 1990, 3, 5, "3-5-90"},
       {formatDateShort, 1905, 12, 31, "12-31-05"},
-      {formatDateShort, 2005, 3, 5, "3-5-105"},
+      {formatDateShort, 2005, 3, 5, "3-5-05"},
+      {formatDateShort, 2026, 12, 13, "12-13-26"},
+      {formatDateShort, 2000, 1, 2, "1-2-00"},
   };
   for (const Case& c : dates) {
     char out[32];

@@ -1,0 +1,151 @@
+// DOS service layer: text that is not a file on disk. Standard input, and
+// a FIFO or device named on the command line, are copied into the run's
+// private directory before printing, so that copies, ranges and both
+// passes of manual duplex read the same text again.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/dos_host.h"
+
+namespace {
+
+// A byte of standard input read to see whether there is any text; it
+// starts the copy.
+int peekedByte = -1;
+bool inputLooked = false;
+bool inputHasText = false;
+int copiesMade = 0;
+
+size_t readSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+bool writeAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies `from` to a new file of the private directory. Returns the copy's
+// host path, or an empty text when it could not be made or written (a
+// partial copy is removed).
+std::string copyToPrivate(int from, int firstByte) {
+  const std::string& dir = dosPrivateDir();
+  if (dir.empty()) return "";
+  std::string dosPath = dir + "\\INPUT" + std::to_string(++copiesMade);
+  std::string host;
+  if (!dosHostPath(dosPath.c_str(), &host)) return "";
+  int to = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (to < 0) return "";
+  bool ok = true;
+  if (firstByte >= 0) {
+    char byte = static_cast<char>(firstByte);
+    ok = writeAll(to, &byte, 1);
+  }
+  char buffer[65536];
+  while (ok) {
+    size_t n = readSome(from, buffer, sizeof buffer);
+    if (n == 0) break;
+    ok = writeAll(to, buffer, n);
+  }
+  if (close(to) != 0 && errno != EINTR) ok = false;
+  if (!ok) {
+    unlink(host.c_str());
+    return "";
+  }
+  return dosPath;
+}
+
+void stampNow(uint16_t* date, uint16_t* time) {
+  packDosDateTime(static_cast<int64_t>(::time(nullptr)), date, time);
+}
+
+}  // namespace
+
+bool dosStandardInputHasText() {
+  if (inputLooked) return inputHasText;
+  inputLooked = true;
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) != 0 || isatty(STDIN_FILENO)) return false;
+  if (S_ISREG(st.st_mode)) {
+    off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    inputHasText = st.st_size > (at > 0 ? at : 0);
+  } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    char byte;
+    if (readSome(STDIN_FILENO, &byte, 1) == 1) {
+      peekedByte = static_cast<unsigned char>(byte);
+      inputHasText = true;
+    }
+  }
+  return inputHasText;
+}
+
+bool dosIsSpecialFile(const char* path) {
+  std::string host;
+  if (portNumber(path) != 0 || !dosHostPath(path, &host)) return false;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, uint16_t* time) {
+  std::string copy;
+  if (path == nullptr) {
+    // The text is taken from standard input; a key wait reads the
+    // terminal from now on.
+    dosStandardInputHasText();
+    copy = copyToPrivate(STDIN_FILENO, peekedByte);
+    peekedByte = -1;
+    dosKeysFromTerminal();
+  } else {
+    std::string host;
+    if (!dosHostPath(path, &host)) return kDosPathNotFound;
+    // A FIFO without a writer must not hold the run: it is opened without
+    // waiting, then read as usual.
+    int from = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (from < 0) return errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
+    struct stat st;
+    if (fstat(from, &st) != 0 || S_ISDIR(st.st_mode)) {
+      close(from);
+      return kDosAccessDenied;
+    }
+    fcntl(from, F_SETFL, fcntl(from, F_GETFL) & ~O_NONBLOCK);
+    copy = copyToPrivate(from, -1);
+    close(from);
+  }
+  if (copy.empty()) return kDosAccessDenied;
+  *copyPath = copy;
+  stampNow(date, time);
+  return 0;
+}
+
+bool dosIsHostFileSpec(const char* argument) {
+  // "/" alone stays the option without a letter.
+  if (argument == nullptr || argument[0] != '/' || argument[1] == '\0') return false;
+  struct stat st;
+  if (stat(argument, &st) == 0) return true;
+  std::string text = argument;
+  size_t slash = text.rfind('/');
+  if (text.find_first_of("*?", slash) == std::string::npos) return false;
+  // A pattern: its directory must exist, and be more than the root, so
+  // that an option such as /T* stays an option.
+  if (slash == 0) return false;
+  std::string dir = text.substr(0, slash);
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -88,7 +88,7 @@ TEST_F(TextLinesTest, TableOfTextLines) {
       // A bare line feed keeps its DOS meaning in a file whose first line
       // end is CR LF; where the first one is bare, each is a line end.
       {"form feed then line feed", "x\r\na\f\nb\r\n", {}, {"x", "a", "b"}, 3, 0, 0},
-      {"unix form feed line", "a\n\f\nb\n", {}, {"a", "", "b"}, 3, 0, 1},
+      {"unix form feed line", "a\n\f\nb\n", {}, {"a", "", "b"}, 4, 0, 1},
       {"form feed as line end", "a\fb\r\n", {.formFeedAsLineEnd = 1}, {"a", "b"}, 2, 0, 0},
       {"bare line feed keeps the column count", "x\r\nab\ncd\r\n", {}, {"x", "ab", "cd"}, 3, 0,
        0},

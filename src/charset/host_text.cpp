@@ -196,8 +196,8 @@ int32_t HostTextReader::read(char* out, size_t count) {
       if (stageEnd_ == 0) break;
     }
     size_t taken;
-    made += convertLineEnds(stage_ + stageStart_, stageEnd_ - stageStart_, out + made,
-                            count - made, &taken);
+    made += convertLineEnds(stage_ + stageStart_, stageEnd_ - stageStart_, out + made, count - made,
+                            &taken);
     stageStart_ += taken;
   }
   return static_cast<int32_t>(made);

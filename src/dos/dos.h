@@ -189,8 +189,8 @@ bool dosStandardInputHasText();
 bool dosIsSpecialFile(const char* path);
 
 // Copies standard input (`path` null) or the FIFO or device at `path` into
-// a new file of the private directory, reading to its end; a FIFO without
-// a writer gives no text, never a wait. Afterwards a key wait reads the
+// a new file of the private directory, reading to its end; a FIFO whose
+// writer has not come within five seconds gives no text. Afterwards a key wait reads the
 // terminal when standard input was copied. Returns 0 with the copy's DOS
 // path and the date and time of now, else a DOS error code (a partial copy
 // is removed).

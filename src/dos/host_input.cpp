@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,9 @@ int peekedByte = -1;
 bool inputLooked = false;
 bool inputHasText = false;
 int copiesMade = 0;
+
+// How long a FIFO named on the command line may take to get its writer.
+constexpr int kWriterWaitMilliseconds = 5000;
 
 size_t readSome(int fd, char* buffer, size_t size) {
   for (;;) {
@@ -45,7 +49,7 @@ bool writeAll(int fd, const char* bytes, size_t count) {
 // Copies `from` to a new file of the private directory. Returns the copy's
 // host path, or an empty text when it could not be made or written (a
 // partial copy is removed).
-std::string copyToPrivate(int from, int firstByte) {
+std::string copyToPrivate(int from, int firstByte, bool waitForWriter = false) {
   const std::string& dir = dosPrivateDir();
   if (dir.empty()) return "";
   std::string dosPath = dir + "\\INPUT" + std::to_string(++copiesMade);
@@ -59,7 +63,19 @@ std::string copyToPrivate(int from, int firstByte) {
     ok = writeAll(to, &byte, 1);
   }
   char buffer[65536];
+  // A FIFO read without waiting ends at once while it has no writer; its
+  // writer may still be starting, and gets a few seconds to open it. Once
+  // text came, the input is read to its end.
+  int wait = waitForWriter ? kWriterWaitMilliseconds : -1;
   while (ok) {
+    if (wait >= 0) {
+      struct pollfd p = {from, POLLIN, 0};
+      int ready;
+      while ((ready = poll(&p, 1, wait)) < 0 && errno == EINTR) {
+      }
+      if (ready <= 0) break;
+      wait = -1;
+    }
     size_t n = readSome(from, buffer, sizeof buffer);
     if (n == 0) break;
     ok = writeAll(to, buffer, n);
@@ -126,7 +142,7 @@ int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, ui
       return kDosAccessDenied;
     }
     fcntl(from, F_SETFL, fcntl(from, F_GETFL) & ~O_NONBLOCK);
-    copy = copyToPrivate(from, -1);
+    copy = copyToPrivate(from, -1, S_ISFIFO(st.st_mode));
     close(from);
   }
   if (copy.empty()) return kDosAccessDenied;

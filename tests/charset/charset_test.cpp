@@ -1,11 +1,12 @@
 // Character sets: the printer symbol sets, UTF-8 decoding and detection,
 // and the host text reader at its buffer boundaries.
 
+#include "charset/charset.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "charset/charset.h"
 #include "dos/dos.h"
 #include "support/run.h"
 
@@ -31,15 +32,13 @@ TEST(SymbolSets, TheByteThatPrintsEachCharacter) {
     char32_t character;
     uint8_t byte;  // 0: the set lacks it
   } cases[] = {
-      {"10U", U'é', 0x82},      {"10U", U'│', 0xB3},      {"10U", U'╔', 0xC9},
-      {"10U", U'α', 0xE0},      {"10U", U'≤', 0xF3},      {"10U", U'€', 0},
-      {"10U", U'中', 0},        {"10U", U'☺', 0x01},      {"10U", U'⌂', 0x7F},
-      {"10U", U'§', 0x15},      {"10U", U'•', 0},  // only at 7, a control code
-      {"12U", U'é', 0x82},      {"12U", U'Ø', 0x9D},      {"12U", U'§', 0xF5},
-      {"8U", U'é', 0xC5},       {"8U", U'’', 0x27},       {"8U", U'ß', 0xDE},
-      {"0N", U'é', 0xE9},       {"0N", U'│', 0},          {"2N", U'ł', 0xB3},
-      {"9N", U'€', 0xA4},       {"19U", U'€', 0x80},      {"19U", U'“', 0x93},
-      {"0U", U'é', 0},          {"0U", U'A', 'A'},
+      {"10U", U'é', 0x82}, {"10U", U'│', 0xB3}, {"10U", U'╔', 0xC9}, {"10U", U'α', 0xE0},
+      {"10U", U'≤', 0xF3}, {"10U", U'€', 0},    {"10U", U'中', 0},   {"10U", U'☺', 0x01},
+      {"10U", U'⌂', 0x7F}, {"10U", U'§', 0x15}, {"10U", U'•', 0},  // only at 7, a control code
+      {"12U", U'é', 0x82}, {"12U", U'Ø', 0x9D}, {"12U", U'§', 0xF5}, {"8U", U'é', 0xC5},
+      {"8U", U'’', 0x27},  {"8U", U'ß', 0xDE},  {"0N", U'é', 0xE9},  {"0N", U'│', 0},
+      {"2N", U'ł', 0xB3},  {"9N", U'€', 0xA4},  {"19U", U'€', 0x80}, {"19U", U'“', 0x93},
+      {"0U", U'é', 0},     {"0U", U'A', 'A'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(symbolSetByte(set(c.set), c.character), c.byte)
@@ -74,20 +73,20 @@ TEST(Utf8, DecodesWellFormedSequencesOnly) {
       {"\xc3\xa9", 2, U'é'},
       {"\xe2\x94\x82", 3, U'│'},
       {"\xf0\x9f\x98\x80", 4, U'\U0001F600'},
-      {"\xc3", -1, 0},              // cut short
-      {"\xe2\x94", -1, 0},          // cut short
-      {"\xc0\xaf", 0, 0},           // overlong
-      {"\xe0\x80\xaf", 0, 0},       // overlong
-      {"\xe0\x80", 0, 0},           // can only become overlong
-      {"\xed\xa0\x80", 0, 0},       // surrogate
-      {"\xf4\x90\x80\x80", 0, 0},   // past U+10FFFF
-      {"\x82", 0, 0},               // a continuation byte alone
+      {"\xc3", -1, 0},             // cut short
+      {"\xe2\x94", -1, 0},         // cut short
+      {"\xc0\xaf", 0, 0},          // overlong
+      {"\xe0\x80\xaf", 0, 0},      // overlong
+      {"\xe0\x80", 0, 0},          // can only become overlong
+      {"\xed\xa0\x80", 0, 0},      // surrogate
+      {"\xf4\x90\x80\x80", 0, 0},  // past U+10FFFF
+      {"\x82", 0, 0},              // a continuation byte alone
       {"\xc3(", 0, 0},
   };
   for (const Case& c : cases) {
     char32_t character = 0;
-    int taken = decodeUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                           c.bytes.size(), &character);
+    int taken = decodeUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+                           &character);
     EXPECT_EQ(taken, c.taken) << c.bytes;
     if (taken > 0) {
       EXPECT_EQ(character, c.character) << c.bytes;
@@ -162,7 +161,10 @@ TEST(HostTextReader, GivesTheDosTextOfTheHostText) {
     std::string dos;
   } cases[] = {
       {"unix utf8", unixUtf8, dosPc},
-      {"bom", "\xef\xbb\xbf" "caf\xc3\xa9\n", "caf\x82\r\n"},
+      {"bom",
+       "\xef\xbb\xbf"
+       "caf\xc3\xa9\n",
+       "caf\x82\r\n"},
       {"dos passes", dosPc, dosPc},
       {"first end CR LF keeps bare LF", "a\r\nb\nc\r\n", "a\r\nb\nc\r\n"},
       {"first end CR", "a\rb\nc", "a\rb\nc"},
@@ -194,9 +196,12 @@ TEST(HostTextReader, StrayBytesLateInUtf8TextPassAsTheyStand) {
 
 TEST(HostTextReader, WithoutATableBytesPassUnchanged) {
   ScratchDir dir;
-  dir.write("T.TXT", "\xef\xbb\xbf" "caf\xc3\xa9\n");
+  dir.write("T.TXT",
+            "\xef\xbb\xbf"
+            "caf\xc3\xa9\n");
   EXPECT_EQ(readThrough(dosPath(dir.at("T.TXT")), nullptr, 2048),
-            "\xef\xbb\xbf" "caf\xc3\xa9\r\n");
+            "\xef\xbb\xbf"
+            "caf\xc3\xa9\r\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pcl_expect.h"
 #include "support/run.h"
 
 namespace {
@@ -40,34 +41,9 @@ TEST(AltFontEndToEnd, RecordLiesInTheExecutableAfterOffset40000) {
   EXPECT_EQ(exe.find(kKey, at + 1), std::string::npos);
 }
 
-// A copy of FOLIAN.EXE in `dir` with its value slots rewritten.
-struct Patch {
-  const char* symset;
-  const char* pitch;
-  const char* point;
-  const char* style;
-  const char* weight;
-  const char* face;
-};
+using Patch = AltFontValues;
 
-std::string patchedCopy(const ScratchDir& dir, const Patch& p) {
-  std::string exe = readFile(folianExe());
-  const size_t at = exe.find(kKey, kSearchStart);
-  EXPECT_NE(at, std::string::npos);
-  if (at == std::string::npos) return "";
-  const size_t offsets[6] = {10, 26, 42, 58, 72, 84};
-  const size_t widths[6] = {6, 6, 6, 4, 4, 5};  // the bytes TYPSEL writes
-  const char* texts[6] = {p.symset, p.pitch, p.point, p.style, p.weight, p.face};
-  for (int i = 0; i < 6; ++i) {
-    std::string slot = texts[i];
-    slot.resize(widths[i], '\0');
-    exe.replace(at + offsets[i], widths[i], slot);
-  }
-  const std::string path = dir.at("FOLIAN.EXE");
-  dir.write("FOLIAN.EXE", exe);
-  chmod(path.c_str(), 0755);
-  return path;
-}
+std::string patchedCopy(const ScratchDir& dir, const Patch& p) { return folianWithAltFont(dir, p); }
 
 TEST(AltFontEndToEnd, PatchedRecordSelectsItsFont) {
   struct Case {

@@ -387,9 +387,9 @@ TEST(HostileEndToEnd, HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
   EXPECT_NE(dir.read("OUT.PCL").find("A.TXT header"), std::string::npos);
 }
 
-// A FIFO named exactly is read without waiting for a writer (it has none
-// here, so it prints nothing); a pattern never finds it, and a directory is
-// never printed.
+// A FIFO named exactly waits a few seconds for a writer, then counts as
+// empty (it has none here, so it prints nothing); a pattern never finds it,
+// and a directory is never printed.
 TEST(HostileEndToEnd, PipesWithoutWriterDoNotHoldTheRunAndDirectoriesNeverPrint) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.at("PIPE.TXT").c_str(), 0600), 0);

@@ -2,6 +2,8 @@
 
 #include "support/pcl_expect.h"
 
+#include <sys/stat.h>
+
 std::string numberedLines(int n) {
   std::string text;
   for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -36,4 +38,24 @@ Printout folian(const ScratchDir& dir, std::vector<std::string> args) {
   p.pcl = dir.read("OUT.PCL");
   p.doc = readPcl(p.pcl);
   return p;
+}
+
+std::string folianWithAltFont(const ScratchDir& dir, const AltFontValues& values) {
+  const size_t searchStart = 40000;
+  std::string exe = readFile(folianExe());
+  const size_t at = exe.find("AltSymset", searchStart);
+  if (at == std::string::npos) return "";
+  const size_t offsets[6] = {10, 26, 42, 58, 72, 84};
+  const size_t widths[6] = {6, 6, 6, 4, 4, 5};  // the bytes TYPSEL writes
+  const char* texts[6] = {values.symset, values.pitch,  values.point,
+                          values.style,  values.weight, values.face};
+  for (int i = 0; i < 6; ++i) {
+    std::string slot = texts[i];
+    slot.resize(widths[i], '\0');
+    exe.replace(at + offsets[i], widths[i], slot);
+  }
+  const std::string path = dir.at("FOLIAN.EXE");
+  dir.write("FOLIAN.EXE", exe);
+  chmod(path.c_str(), 0755);
+  return path;
 }

@@ -24,3 +24,17 @@ struct Printout {
   PclDocument doc;
 };
 Printout folian(const ScratchDir& dir, std::vector<std::string> args);
+
+// The six value texts of the alternate-font record, as TYPSEL writes them.
+struct AltFontValues {
+  const char* symset;
+  const char* pitch;
+  const char* point;
+  const char* style;
+  const char* weight;
+  const char* face;
+};
+
+// A copy of the built FOLIAN.EXE in `dir` whose record holds `values`;
+// its path (empty when the record is not found).
+std::string folianWithAltFont(const ScratchDir& dir, const AltFontValues& values);

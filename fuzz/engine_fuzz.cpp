@@ -3,14 +3,18 @@
 // numbers, ranges, duplex, frames, squeeze, form feeds, header, title);
 // the rest is the text file. The run prints it into a scratch PCL file, and
 // once more taking every byte on its own: both runs must give the same PCL
-// and the same counts.
+// and the same counts. Text with Unix line ends or in UTF-8 is printed a
+// third time in the DOS form it stands for, made here in one piece: the
+// reader that converts it window by window must give the same.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "charset/charset.h"
 #include "driver/driver.h"
 #include "engine/internal.h"
 #include "fuzz_support.h"
@@ -65,6 +69,39 @@ std::vector<std::string> chooseOptions(uint8_t a, uint8_t b, uint8_t c) {
   return o;
 }
 
+// The DOS text that `text` stands for: UTF-8 (a byte-order mark, or UTF-8
+// text in the first 64 KiB) in the built-in set, then each bare LF as
+// CR LF when the first line end is a bare LF.
+std::string dosForm(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t window = std::min<size_t>(text.size(), 65536);
+  std::string characters = text;
+  const bool mark = text.compare(0, 3, "\xef\xbb\xbf") == 0;
+  if (mark || isUtf8Text(bytes, window, text.size() > window)) {
+    const SymbolSet* pc = findSymbolSet(symbolSetValue("10U"));
+    characters.clear();
+    for (size_t i = mark ? 3 : 0; i < text.size();) {
+      char32_t c;
+      int taken = decodeUtf8(bytes + i, text.size() - i, &c);
+      if (taken <= 0) {
+        characters.push_back(text[i++]);
+        continue;
+      }
+      uint8_t byte = symbolSetByte(pc, c);
+      characters.push_back(byte != 0 || c == 0 ? static_cast<char>(byte) : '?');
+      i += static_cast<size_t>(taken);
+    }
+  }
+  const size_t end = characters.find_first_of("\r\n");
+  if (end == std::string::npos || characters[end] == '\r') return characters;
+  std::string dos;
+  for (size_t i = 0; i < characters.size(); ++i) {
+    if (characters[i] == '\n' && (i == 0 || characters[i - 1] != '\r')) dos.push_back('\r');
+    dos.push_back(characters[i]);
+  }
+  return dos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -111,6 +148,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outcome() != bulk) {
       std::fprintf(stderr, "taking text in runs changed the output or the counts\n");
       std::abort();
+    }
+    const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
+    const std::string dos = dosForm(text);
+    if (dos != text) {
+      resetProgramState();
+      // The same file time, or a minute passing would change the titles.
+      std::error_code error;
+      const auto written = std::filesystem::last_write_time("IN.TXT", error);
+      writeHostFile("IN.TXT", reinterpret_cast<const uint8_t*>(dos.data()), dos.size());
+      if (!error) std::filesystem::last_write_time("IN.TXT", written, error);
+      ArgumentVector asDos("FOLIAN.EXE", words);
+      Run dosRun{&asDos, -1};
+      runCatchingExit(printRun, &dosRun);
+      if (outcome() != bulk) {
+        std::fprintf(stderr, "host text printed otherwise than the DOS text it stands for\n");
+        std::abort();
+      }
     }
   }
   resetProgramState();

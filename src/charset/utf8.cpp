@@ -77,7 +77,7 @@ std::string toPrinterText(const std::string& text, const SymbolSet* set) {
       continue;
     }
     uint8_t byte = symbolSetByte(set, character);
-    printed.push_back(byte != 0 ? static_cast<char>(byte) : '?');
+    printed.push_back(byte != 0 || character == 0 ? static_cast<char>(byte) : '?');
     i += static_cast<size_t>(taken);
   }
   return printed;

@@ -70,9 +70,10 @@ class HostTextReader {
   HostTextReader& operator=(const HostTextReader&) = delete;
 
   // Starts on the open DOS handle `handle` (not taken over: the caller
-  // closes it) and reads its first 64 KiB. Returns false when the buffers
-  // cannot be had.
-  bool open(int16_t handle, const SymbolSet* set);
+  // closes it) and reads its first 64 KiB. Without `lineEnds` the line ends
+  // are left as they are (the page engine takes a bare LF itself). Returns
+  // false when the buffers cannot be had.
+  bool open(int16_t handle, const SymbolSet* set, bool lineEnds = true);
 
   // Up to `count` bytes of the converted text into `out`. As a DOS read:
   // fewer than `count` only at the end of the file; 0 after it.

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "charset/charset.h"
 #include "dos/dos.h"
 
@@ -15,6 +19,41 @@ constexpr size_t kStageSize = 65536;    // converted characters
 constexpr uint16_t kReadPiece = 32768;  // one DOS read
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
+// The length of the run of bytes below 128 at the start of `in` (at most
+// `length`), copied to `out`. Sixteen bytes are looked at together where
+// the processor can; `out` may take up to 15 bytes more than the run when
+// `length` allows.
+size_t copyAsciiRun(const unsigned char* in, size_t length, char* out) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  for (; n + 16 <= length; n += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), bytes);
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high != 0) return n + static_cast<size_t>(__builtin_ctz(high));
+  }
+#endif
+  for (; n < length && in[n] < 0x80; ++n) out[n] = static_cast<char>(in[n]);
+  return n;
+}
+
+// The length of the run of bytes before the first LF of `in` (at most
+// `length`), copied to `out` like copyAsciiRun.
+size_t copyUpToLineFeed(const char* in, size_t length, char* out) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; n + 16 <= length; n += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), bytes);
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+    if (found != 0) return n + static_cast<size_t>(__builtin_ctz(found));
+  }
+#endif
+  for (; n < length && in[n] != '\n'; ++n) out[n] = in[n];
+  return n;
+}
+
 }  // namespace
 
 HostTextReader::~HostTextReader() {
@@ -22,11 +61,11 @@ HostTextReader::~HostTextReader() {
   std::free(stage_);
 }
 
-bool HostTextReader::open(int16_t handle, const SymbolSet* set) {
+bool HostTextReader::open(int16_t handle, const SymbolSet* set, bool lineEnds) {
   handle_ = handle;
   set_ = set;
   utf8_ = false;
-  lineEnds_ = LineEnds::Unknown;
+  lineEnds_ = lineEnds ? LineEnds::Unknown : LineEnds::Dos;
   endOfFile_ = false;
   lastWasReturn_ = false;
   rawStart_ = rawEnd_ = stageStart_ = stageEnd_ = 0;
@@ -78,11 +117,9 @@ size_t HostTextReader::convertCharacters(char* out, size_t room) {
     const unsigned char* in = raw_ + rawStart_;
     size_t available = rawEnd_ - rawStart_;
     // ASCII runs are copied as they are.
-    size_t run = 0;
     size_t most = available < room - made ? available : room - made;
-    while (run < most && in[run] < 0x80) ++run;
+    size_t run = copyAsciiRun(in, most, out + made);
     if (run > 0) {
-      std::memcpy(out + made, in, run);
       made += run;
       rawStart_ += run;
       continue;
@@ -115,49 +152,47 @@ size_t HostTextReader::convertLineEnds(const char* in, size_t length, char* out,
                                        size_t* taken) {
   size_t i = 0;
   size_t made = 0;
-  while (i < length && made < room) {
-    if (lineEnds_ == LineEnds::Dos) {
-      size_t n = length - i < room - made ? length - i : room - made;
+  if (lineEnds_ == LineEnds::Unknown) {
+    // Up to the first line end the text is the same either way.
+    size_t n = length < room ? length : room;
+    while (i < n && in[i] != '\r' && in[i] != '\n') ++i;
+    std::memcpy(out, in, i);
+    made = i;
+    if (i < n) lineEnds_ = in[i] == '\r' ? LineEnds::Dos : LineEnds::Unix;
+  }
+  if (lineEnds_ == LineEnds::Dos) {
+    size_t n = length - i < room - made ? length - i : room - made;
+    if (n > 0) {
       std::memcpy(out + made, in + i, n);
       i += n;
       made += n;
       lastWasReturn_ = in[i - 1] == '\r';
-      break;
     }
-    if (lineEnds_ == LineEnds::Unknown) {
-      // Up to the first line end the text is the same either way.
+  } else if (lineEnds_ == LineEnds::Unix) {
+    // Each LF that no CR stands before gets one. Kept in a local, the flag
+    // stays in a register while the bytes are copied.
+    bool afterReturn = lastWasReturn_;
+    while (i < length && made < room) {
       size_t n = length - i < room - made ? length - i : room - made;
-      size_t k = 0;
-      while (k < n && in[i + k] != '\r' && in[i + k] != '\n') ++k;
-      std::memcpy(out + made, in + i, k);
-      i += k;
-      made += k;
-      if (k == n) break;
-      lineEnds_ = in[i] == '\r' ? LineEnds::Dos : LineEnds::Unix;
-      continue;
+      size_t k = copyUpToLineFeed(in + i, n, out + made);
+      if (k > 0) {
+        afterReturn = in[i + k - 1] == '\r';
+        i += k;
+        made += k;
+      }
+      if (k == n || made == room) break;
+      if (!afterReturn) {
+        // When the LF no longer fits behind the CR, it follows in the next
+        // read as the LF of a CR LF.
+        out[made++] = '\r';
+        afterReturn = true;
+        if (made == room) break;
+      }
+      out[made++] = '\n';
+      ++i;
+      afterReturn = false;
     }
-    // Unix line ends: copy up to the next LF, then the LF with the CR it
-    // lacks.
-    size_t n = length - i < room - made ? length - i : room - made;
-    const void* found = std::memchr(in + i, '\n', n);
-    size_t k = found ? static_cast<size_t>(static_cast<const char*>(found) - (in + i)) : n;
-    if (k > 0) {
-      std::memcpy(out + made, in + i, k);
-      lastWasReturn_ = in[i + k - 1] == '\r';
-      i += k;
-      made += k;
-    }
-    if (!found || made == room) break;
-    if (!lastWasReturn_) {
-      // The CR goes first; when the LF no longer fits, it follows in the
-      // next read as the LF of a CR LF.
-      out[made++] = '\r';
-      lastWasReturn_ = true;
-      if (made == room) break;
-    }
-    out[made++] = '\n';
-    ++i;
-    lastWasReturn_ = false;
+    lastWasReturn_ = afterReturn;
   }
   *taken = i;
   return made;

@@ -47,12 +47,18 @@ struct Composer {
   // Bytes moved back by word wrap, read again before the window.
   uint16_t tailFill = 0;
   uint16_t tailPos = 0;
+  // The file's line ends, told by its first one. With Unix line ends each
+  // LF that no CR stands before is taken as CR LF: its CR is given first
+  // while the LF waits in the window (pendingLineFeed).
+  enum class LineEnds : uint8_t { Unknown, Dos, Unix } lineEnds = LineEnds::Unknown;
+  bool pendingLineFeed = false;
+  uint8_t lastWindowByte = 0;  // the last byte of the window before the refill
 };
 
 Composer c;
 
-// The open file, read as the host holds it: Unix line ends and UTF-8 come
-// to the engine as the DOS text they stand for.
+// The open file, read as the host holds it: UTF-8 comes to the engine in
+// the printer's set; Unix line ends are taken below.
 HostTextReader reader;
 
 bool stopped() { return settings.pageRangeState == kPastRange; }
@@ -60,6 +66,7 @@ bool stopped() { return settings.pageRangeState == kPastRange; }
 // Reads the next window. One read per window; a short read is the end of
 // the file, a failed read counts as none.
 bool refillWindow() {
+  if (engine.windowFill > 0) c.lastWindowByte = engine.textBuffer[engine.windowFill - 1];
   engine.readPos = 0;
   engine.windowFill = 0;
   if (c.endOfFileSeen) return false;
@@ -70,14 +77,42 @@ bool refillWindow() {
   return true;
 }
 
+// True when the LF at readPos stands for CR LF: the file's first line end
+// was a bare LF (this one, when none came before), and no CR stands
+// before this one.
+bool lineFeedStandsForCrLf() {
+  if (c.lineEnds == Composer::LineEnds::Unknown) c.lineEnds = Composer::LineEnds::Unix;
+  if (c.lineEnds != Composer::LineEnds::Unix) return false;
+  const uint8_t before = engine.readPos > 0
+                             ? static_cast<uint8_t>(engine.textBuffer[engine.readPos - 1])
+                             : c.lastWindowByte;
+  return before != kCarriageReturn;
+}
+
 bool nextByte(uint8_t* byte) {
   if (c.tailPos < c.tailFill) {
     *byte = static_cast<uint8_t>(wrapTail()[c.tailPos++]);
     return true;
   }
   c.tailPos = c.tailFill = 0;
+  if (c.pendingLineFeed) {
+    // The LF of a bare LF, after its CR.
+    c.pendingLineFeed = false;
+    ++engine.readPos;
+    *byte = kLineFeed;
+    return true;
+  }
   if (engine.readPos >= static_cast<uint16_t>(engine.windowFill) && !refillWindow()) return false;
-  *byte = static_cast<uint8_t>(engine.textBuffer[engine.readPos++]);
+  const uint8_t next = static_cast<uint8_t>(engine.textBuffer[engine.readPos]);
+  if (next == kCarriageReturn && c.lineEnds == Composer::LineEnds::Unknown) {
+    c.lineEnds = Composer::LineEnds::Dos;
+  } else if (next == kLineFeed && lineFeedStandsForCrLf()) {
+    c.pendingLineFeed = true;
+    *byte = kCarriageReturn;
+    return true;
+  }
+  ++engine.readPos;
+  *byte = next;
   return true;
 }
 
@@ -467,7 +502,8 @@ void takeRunOfText(size_t reserve) {
   const uint8_t* window = reinterpret_cast<const uint8_t*>(engine.textBuffer);
   char* const line = engine.lineBuffer;
   const int32_t maxColumn = c.maxSegmentColumns;
-  const int32_t roomEnd = static_cast<int32_t>(engine.segmentCapacity) - static_cast<int32_t>(reserve);
+  const int32_t roomEnd =
+      static_cast<int32_t>(engine.segmentCapacity) - static_cast<int32_t>(reserve);
   const int32_t windowEnd = engine.windowFill;
   int32_t fill = engine.lineFill;
   int32_t column = engine.segmentColumn;
@@ -498,7 +534,7 @@ void takeRunOfText(size_t reserve) {
     }
     if (n == limit || from[n] != kTab) break;
     // A tab that leaves the segment inside its width and its buffer.
-    int32_t tabBlanks = expandTabs     ? tabWidth
+    int32_t tabBlanks = expandTabs      ? tabWidth
                         : tabPowerOfTwo ? tabWidth - (column & (tabWidth - 1))
                                         : tabWidth - column % tabWidth;
     if (column + tabBlanks > maxColumn ||
@@ -544,13 +580,23 @@ void takeRun(size_t reserve) {
              engine.readPos < static_cast<uint16_t>(engine.windowFill) &&
              window[engine.readPos] == byte && engine.lineFill + reserve <= engine.segmentCapacity;
     };
-    if (c.segmentEnded || !nextIs(kCarriageReturn)) return;
-    ++engine.readPos;
+    if (c.segmentEnded) return;
+    if (nextIs(kCarriageReturn)) {
+      if (c.lineEnds == Composer::LineEnds::Unknown) c.lineEnds = Composer::LineEnds::Dos;
+      ++engine.readPos;
+    } else if (c.lineEnds != Composer::LineEnds::Dos && !c.pendingLineFeed && nextIs(kLineFeed) &&
+               lineFeedStandsForCrLf()) {
+      // A bare LF of Unix text: its CR now, the LF itself below.
+      c.pendingLineFeed = true;
+    } else {
+      return;
+    }
     takeCarriageReturn();
     if (!nextIs(kLineFeed)) return;
     if (c.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
     c.segmentEnded = false;
     ++engine.readPos;
+    c.pendingLineFeed = false;
     takeLineFeed();
   }
 }
@@ -586,7 +632,7 @@ void composeFile() {
   engine.fileLineNumber = 0;
   engine.stoppedByPageRange = 0;
   if (engine.textBuffer == nullptr || engine.lineBuffer == nullptr) return;
-  if (!reader.open(s.inputHandle, findSymbolSet(symbolSetValue(s.fontSymbolSet)))) return;
+  if (!reader.open(s.inputHandle, findSymbolSet(symbolSetValue(s.fontSymbolSet)), false)) return;
   if (!refillWindow()) return;  // an empty file prints nothing at all
   if (!engine.fileStarted) startFile();
 

@@ -98,8 +98,9 @@ void reportFile() {
       s.pageNumber = reached ? s.pageNumber - rangeFirst + 1 : 0;
       s.sidesPrinted = sidesAtFileStart + s.pageNumber;
       s.columnsPrinted = static_cast<int32_t>(
-          columnsAtFileStart + lessSkipped(s.columnsPrinted - columnsAtFileStart,
-                                           static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
+          columnsAtFileStart +
+          lessSkipped(s.columnsPrinted - columnsAtFileStart,
+                      static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
     }
     std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));
   }
@@ -116,8 +117,11 @@ void printFile(const FileEntry* entry) {
   const char* path = entry->text;
   const char* slash = std::strrchr(path, '\\');
   std::snprintf(s.fileName, sizeof s.fileName, "%s", slash ? slash + 1 : path);
-  s.inputHandle = dosOpen(path, kDosRead);
-  if (s.inputHandle == -1) {
+  // Only a regular file is printed: a FIFO or a device put in the place
+  // of a file found by the search would hold the run or feed it for ever.
+  s.inputHandle = dosOpenRegular(path);
+  if (s.inputHandle < 0) {
+    s.inputHandle = -1;
     std::printf("\nCannot Open %s - Not Printed\n", path);
     return;
   }
@@ -260,7 +264,7 @@ int runFolian(int argc, char** argv) {
   releaseEngineBuffers();
   if (s.outputKind == 1 && !s.dryRun && s.filesPrinted == 0) {
     closeOutput();
-    dosDelete(s.outputName);
+    dosDelete(s.outputName.c_str());
   }
   printTotals();
   if (s.macroDownloaded) writeFiltered("\x1b&f31y8X");
@@ -270,7 +274,7 @@ int runFolian(int argc, char** argv) {
         "\x1b"
         "E");
   if (!s.dryRun && !closeOutput()) {
-    std::printf("\nError Writing %s\n", s.outputName);
+    std::printf("\nError Writing %s\n", s.outputName.c_str());
     std::fflush(stdout);
     return 255;
   }

@@ -8,18 +8,20 @@
 
 // Results of applyOutputOption.
 constexpr int kOutputOptionOk = 0;
-constexpr int kOutputOptionOutOfRange = 1;
 constexpr int kOutputOptionComPort = 2;
 
-// Applies the value text of /O to the output fields of the settings.
-// Returns kOutputOptionOk, kOutputOptionOutOfRange (16 or more characters)
-// or kOutputOptionComPort (COM1..COM9); the option reader prints the
-// message.
+// Applies the value text of /O to the output fields of the settings: a
+// port (1..3, LPT1..LPT3 in any case), a dry run (empty or -1), else a file
+// whose name is kept as typed, of any length. Returns kOutputOptionOk or
+// kOutputOptionComPort (COM1..COM9 in any case); the option reader prints
+// the message.
 int applyOutputOption(const char* valueText);
 
 // Opens the output named by outputKind and outputName (runs the capture
-// program first for a port with /J). Ends the program through
-// failOpenOutput when it cannot.
+// program first for a port with /J): a file is opened by its exact name and
+// emptied only after the checks. Ends the program through failOpenOutput
+// when it cannot, or when the output is the same host file as a file to
+// print, the macro file or the header file (nothing is written then).
 void openOutput();
 
 // True when the filter lets output through: not a dry run, not before the
@@ -78,9 +80,13 @@ void spoolClose();
 // Places every held column on the back side.
 void spoolFlush();
 
-// Copies a file's bytes straight to outputHandle. Returns 0, or -1 on any
-// failure (no buffer, open, read, or a short or failed write).
+// Copies a regular file's bytes straight to outputHandle. Returns 0, or -1
+// on any failure (no buffer, open, not a regular file, read, or a short or
+// failed write).
 int16_t copyFileToOutput(const char* path);
+
+// The same for an open handle (-1 or 0: a failed open), which is closed.
+int16_t copyHandleToOutput(int16_t input);
 
 // Macro download and network capture ------------------------------------------
 

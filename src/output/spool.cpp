@@ -19,18 +19,14 @@ constexpr int kCopyBufferLargest = 30720;
 constexpr int kCopyBufferStep = 2048;
 constexpr int kCopyBufferSmallest = 4096;
 
-// The DOS path of spool file `position` (1..5), part `kind`, in the run's
-// private directory. False when there is no private directory: the file
-// then counts as one that cannot be created or read. Spool files are never
-// made in the working directory, where a file or link of the same name
-// would be emptied or followed.
-bool spoolPath(int position, char kind, std::string* path) {
-  const std::string& dir = dosPrivateDir();
-  if (dir.empty()) return false;
+// The name of spool file `position` (1..5), part `kind`, in the run's
+// private directory. Spool files are never made in the working directory,
+// where a file or link of the same name would be emptied or followed, and
+// are reached through the private directory's own descriptor.
+std::string spoolName(int position, char kind) {
   char name[32];
   std::snprintf(name, sizeof name, "FLNTMP%d%c.FLN", position, kind);
-  *path = dir + "\\" + name;
-  return true;
+  return name;
 }
 
 bool isBackPosition(int position) { return position >= 1 && position <= 5; }
@@ -46,12 +42,8 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
     if (isBackPosition(position)) {
       spool.heldBeforeRange[position] = s.pageRangeState == kBeforeRange;
     }
-    std::string path;
     spool.savedOutputHandle = s.outputHandle;
-    int16_t handle = -1;
-    if (spoolPath(position, kind, &path)) {
-      handle = dosCreate(path.c_str(), 0);
-    }
+    int16_t handle = dosCreatePrivate(spoolName(position, kind).c_str());
     if (handle == -1) {
       // The part goes straight to the real output instead.
       s.outputHandle = spool.savedOutputHandle;
@@ -66,12 +58,10 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
   if (engine.spoolReading) {
     const int position = s.columnOnSide;
     const bool dropped = spoolReplayDropped();
-    std::string path;
-    if (spoolPath(position, kind, &path)) {
-      // A part that is missing or unreadable is simply left out.
-      if (!dropped) copyFileToOutput(path.c_str());
-      if (removeAfterCopy) dosDelete(path.c_str());
-    }
+    const std::string name = spoolName(position, kind);
+    // A part that is missing or unreadable is simply left out.
+    if (!dropped) copyHandleToOutput(dosOpenPrivate(name.c_str()));
+    if (removeAfterCopy) dosDeletePrivate(name.c_str());
     if (kind == 'X') {
       // A back side of columns before the page range is not ejected either.
       const uint8_t rangeState = s.pageRangeState;
@@ -135,19 +125,19 @@ void spoolFlush() {
   engine.spoolFlushing = 0;
 }
 
-int16_t copyFileToOutput(const char* path) {
+int16_t copyFileToOutput(const char* path) { return copyHandleToOutput(dosOpenRegular(path)); }
+
+int16_t copyHandleToOutput(int16_t input) {
+  if (input <= 0) return -1;
   int size = kCopyBufferLargest;
   char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
   while (buffer == nullptr) {
-    if (size <= kCopyBufferSmallest) return -1;
+    if (size <= kCopyBufferSmallest) {
+      dosClose(input);
+      return -1;
+    }
     size -= kCopyBufferStep;
     buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
-  }
-
-  int16_t input = dosOpen(path, kDosRead);
-  if (input <= 0) {
-    std::free(buffer);
-    return -1;
   }
 
   bool failed = false;

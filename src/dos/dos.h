@@ -88,6 +88,10 @@ bool dosPathId(const char* path, DosFileId* id);
 // port as dosOpen does, without emptying it. Returns a handle or -1.
 int16_t dosCreate(const char* path, uint16_t attributes);
 
+// Writes out what a handle gathered. Returns 0, or -1 when the handle is
+// not open or when this or an earlier write of it failed.
+int16_t dosFlush(int16_t handle);
+
 // Flushes and closes a handle. Returns 0, or -1 when the handle is not open
 // or when a buffered write, the flush or the close failed.
 int16_t dosClose(int16_t handle);

@@ -346,6 +346,12 @@ int16_t dosCreate(const char* path, uint16_t attributes) {
   return openHostFile(host, O_WRONLY | O_CREAT | O_TRUNC, mode, false, true);
 }
 
+int16_t dosFlush(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  if (!h) return -1;
+  return flushHandle(h) && !h->failed ? 0 : -1;
+}
+
 int16_t dosClose(int16_t handle) {
   HostHandle* h = lookup(handle);
   if (!h) return -1;

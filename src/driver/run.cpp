@@ -146,6 +146,9 @@ void printFile(const FileEntry* entry) {
   columnsAtFileStart = s.columnsPrinted;
   sidesAtFileStart = s.sidesPrinted;
   composeFile();
+  // The file is reported printed only once its bytes are out: a run whose
+  // output failed stops here rather than count columns that never left.
+  if (!flushOutput()) failWriteOutput();
   ++s.filesPrinted;
   reportFile();
   dosClose(s.inputHandle);
@@ -266,18 +269,15 @@ int runFolian(int argc, char** argv) {
     closeOutput();
     dosDelete(s.outputName.c_str());
   }
-  printTotals();
   if (s.macroDownloaded) writeFiltered("\x1b&f31y8X");
   if (s.holePunchMacroDefined) writeFiltered("\x1b&f30y8X");
   if (s.filesPrinted != 0)
     writeFiltered(
         "\x1b"
         "E");
-  if (!s.dryRun && !closeOutput()) {
-    std::printf("\nError Writing %s\n", s.outputName.c_str());
-    std::fflush(stdout);
-    return 255;
-  }
+  // The totals are told only for a run whose output took every byte.
+  if (!s.dryRun && !closeOutput()) failWriteOutput();
+  printTotals();
   std::fflush(stdout);
   return 0;
 }

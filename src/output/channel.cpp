@@ -134,8 +134,8 @@ void writeOutput(const char* bytes, size_t count) {
     uint16_t piece = count > 32768 ? 32768 : static_cast<uint16_t>(count);
     int32_t written = dosWrite(handle, bytes, piece);
     if (written != piece) {
-      // Spool files are not the printer: their failures are not the run's.
-      if (spool.savedOutputHandle == 0) realOutputFailed = true;
+      if (spool.savedOutputHandle != 0) failSpool(false);
+      realOutputFailed = true;
       return;
     }
     bytes += piece;
@@ -144,6 +144,19 @@ void writeOutput(const char* bytes, size_t count) {
 }
 
 bool outputFailed() { return realOutputFailed; }
+
+bool flushOutput() {
+  const int16_t real =
+      spool.savedOutputHandle != 0 ? spool.savedOutputHandle : settings.outputHandle;
+  if (real >= 0 && dosFlush(real) != 0) realOutputFailed = true;
+  return !realOutputFailed;
+}
+
+void failWriteOutput() {
+  std::printf("\nError Writing %s\n", settings.outputName.c_str());
+  std::fflush(stdout);
+  std::exit(255);
+}
 
 void noteOutputFailure() { realOutputFailed = true; }
 

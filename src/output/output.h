@@ -42,6 +42,13 @@ bool closeOutput();
 // True once a write to the real output has failed.
 bool outputFailed();
 
+// Writes out what the real output gathered (also while a spool file takes
+// the output). Returns false when it or any earlier write to it failed.
+bool flushOutput();
+
+// Prints "\nError Writing %s\n" with outputName, ends with status 255.
+[[noreturn]] void failWriteOutput();
+
 // Records a failed or short write to the real output made by a writer that
 // calls dosWrite itself (the file copy of the spool files and the macro).
 void noteOutputFailure();
@@ -60,6 +67,9 @@ void resetOutput();
 struct SpoolState {
   int16_t savedOutputHandle = 0;  // the real output while a spool file is open
   int16_t spoolFileCount = 0;     // columns held, 0..columnsPerPage - 1
+  // Per back position 1..5: the parts written for its held column (bit 0
+  // title, 1 header, 2 text), which must then be there to be placed.
+  uint8_t partsWritten[6] = {};
   // Per back position 1..5: the column held for it lay before the page
   // range, so its placement on the back prints nothing either.
   uint8_t heldBeforeRange[6] = {};
@@ -76,6 +86,12 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy);
 
 // Ends writing into the open spool file, if any.
 void spoolClose();
+
+// A spool file could not be made, written or read back: prints
+// "\nError Writing Spool File %s\n" (or "Reading") naming it, removes the
+// private directory and ends with status 255. The held column would
+// otherwise be lost or land in the wrong place without a word.
+[[noreturn]] void failSpool(bool reading);
 
 // Places every held column on the back side.
 void spoolFlush();

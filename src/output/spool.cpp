@@ -31,6 +31,12 @@ std::string spoolName(int position, char kind) {
 
 bool isBackPosition(int position) { return position >= 1 && position <= 5; }
 
+// The bit of part `kind` in partsWritten.
+uint8_t partBit(char kind) { return kind == 'T' ? 1 : kind == 'H' ? 2 : 4; }
+
+// The spool file being written or read, for the message when it fails.
+std::string currentSpoolName;
+
 }  // namespace
 
 int16_t spoolSwitch(char kind, bool removeAfterCopy) {
@@ -42,14 +48,15 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
     if (isBackPosition(position)) {
       spool.heldBeforeRange[position] = s.pageRangeState == kBeforeRange;
     }
-    spool.savedOutputHandle = s.outputHandle;
-    int16_t handle = dosCreatePrivate(spoolName(position, kind).c_str());
-    if (handle == -1) {
-      // The part goes straight to the real output instead.
-      s.outputHandle = spool.savedOutputHandle;
-      spool.savedOutputHandle = 0;
-    } else {
+    // A dry run sends nothing anywhere, so it holds nothing either: the
+    // column is only counted.
+    if (!s.dryRun) {
+      currentSpoolName = spoolName(position, kind);
+      int16_t handle = dosCreatePrivate(currentSpoolName.c_str());
+      if (handle == -1) failSpool(false);
+      spool.savedOutputHandle = s.outputHandle;
       s.outputHandle = handle;
+      if (isBackPosition(position)) spool.partsWritten[position] |= partBit(kind);
     }
     if (kind == 'X') ++spool.spoolFileCount;
     return 0;
@@ -59,9 +66,21 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
     const int position = s.columnOnSide;
     const bool dropped = spoolReplayDropped();
     const std::string name = spoolName(position, kind);
-    // A part that is missing or unreadable is simply left out.
-    if (!dropped) copyHandleToOutput(dosOpenPrivate(name.c_str()));
-    if (removeAfterCopy) dosDeletePrivate(name.c_str());
+    if (!dropped) {
+      // A part this run wrote must be there to be placed; one it did not
+      // write (a column without a title or header) is simply left out.
+      const bool written =
+          isBackPosition(position) && (spool.partsWritten[position] & partBit(kind)) != 0;
+      currentSpoolName = name;
+      int16_t input = dosOpenPrivate(name.c_str());
+      if (input < 0 && written) failSpool(true);
+      // A failed copy that is not the printer's failure is the spool file's.
+      if (input >= 0 && copyHandleToOutput(input) != 0 && !outputFailed()) failSpool(true);
+    }
+    if (removeAfterCopy) {
+      dosDeletePrivate(name.c_str());
+      if (isBackPosition(position)) spool.partsWritten[position] &= ~partBit(kind);
+    }
     if (kind == 'X') {
       // A back side of columns before the page range is not ejected either.
       const uint8_t rangeState = s.pageRangeState;
@@ -86,9 +105,19 @@ void spoolClose() {
   // Whenever a spool file is open, whatever the flags say: output must
   // never stay pointed at a spool file once writing into it has ended.
   if (spool.savedOutputHandle == 0) return;
-  dosClose(settings.outputHandle);
+  const bool closed = dosClose(settings.outputHandle) == 0;
   settings.outputHandle = spool.savedOutputHandle;
   spool.savedOutputHandle = 0;
+  if (!closed) failSpool(false);
+}
+
+void failSpool(bool reading) {
+  const std::string& dir = dosPrivateDir();
+  const std::string path = dir.empty() ? currentSpoolName : dir + "\\" + currentSpoolName;
+  std::printf("\nError %s Spool File %s\n", reading ? "Reading" : "Writing", path.c_str());
+  std::fflush(stdout);
+  dosRemovePrivateDir();
+  std::exit(255);
 }
 
 void spoolFlush() {
@@ -122,6 +151,7 @@ void spoolFlush() {
   engine.spoolReading = 0;
   spool.spoolFileCount = 0;
   for (uint8_t& before : spool.heldBeforeRange) before = 0;
+  for (uint8_t& parts : spool.partsWritten) parts = 0;
   engine.spoolFlushing = 0;
 }
 

@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +30,16 @@ bool contains(const std::string& text, const std::string& part) {
 
 // The start of a console text, for failure messages.
 std::string head(const std::string& text) { return text.substr(0, 3000); }
+
+// The names in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Output names ----------------------------------------------------------------
 
@@ -247,6 +259,104 @@ TEST(HostFilesEndToEnd, MacroFileThatIsNotARegularFileIsRefused) {
         << head(r.out);
     EXPECT_FALSE(contains(r.out, "\nPrinting ")) << head(r.out);
   }
+}
+
+// Temporary files and output that fail ---------------------------------------------
+
+// A listing whose short-edge duplex holds columns in spool files.
+std::string longListing() {
+  std::string text;
+  for (int i = 1; i <= 20000; ++i) text += "line " + std::to_string(i) + " of the listing\r\n";
+  return text;
+}
+
+// A small tmpfs mounted for the test, unmounted when it ends.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(const std::string& path) : path_(path) {
+    mkdir(path.c_str(), 0700);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  // Fills it with one file, so that every later write finds it full.
+  void fill() const {
+    int fd = open((path_ + "/FILLER").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(HostFilesEndToEnd, FullTemporaryFileSystemEndsTheRunNamingTheSpoolFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  ScratchDir dir;
+  SmallTmpfs tmpfs(dir.at("small"));
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  tmpfs.fill();
+  dir.write("A.TXT", longListing());
+  CommandResult r = runCommand(folianExe(), {"/DS", "/C3", "/OOUT.PCL", "A.TXT"},
+                               {.cwd = dir.path(), .env = {"TMPDIR=" + dir.at("small")}});
+  EXPECT_EQ(r.status, 255) << head(r.out);
+  EXPECT_TRUE(contains(r.out, "\nError Writing Spool File C:\\")) << head(r.out);
+  EXPECT_TRUE(contains(r.out, "\\FLNTMP")) << head(r.out);
+  EXPECT_FALSE(contains(r.out, " Printed")) << head(r.out);
+  EXPECT_EQ(namesIn(dir.at("small")), std::vector<std::string>{"FILLER"})
+      << "spool files left behind";
+}
+
+TEST(HostFilesEndToEnd, FullOutputFileSystemReportsNoColumnsAsPrinted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  ScratchDir dir;
+  SmallTmpfs tmpfs(dir.at("small"));
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  dir.write("A.TXT", "a short first file\r\n");
+  dir.write("B.TXT", longListing());
+  const std::string output = dir.at("small") + "/OUT.PCL";
+  CommandResult r = runCommand(folianExe(), {"/O" + output, "A.TXT", "B.TXT"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.status, 255) << head(r.out);
+  EXPECT_TRUE(contains(r.out, "\nError Writing " + output + "\n")) << head(r.out);
+  // The first file went out whole; the second did not and is not reported.
+  const size_t second = r.out.find("\\B.TXT\n");
+  ASSERT_NE(second, std::string::npos) << head(r.out);
+  EXPECT_FALSE(contains(r.out.substr(second), " Printed")) << head(r.out);
+  EXPECT_TRUE(contains(r.out.substr(0, second), "1 Column Printed")) << head(r.out);
+}
+
+TEST(HostFilesEndToEnd, NoUsableTemporaryDirectoryEndsARunThatHoldsColumns) {
+  // /tmp made read-only in a mount namespace of the run alone, and TMPDIR
+  // naming nothing: no private directory can be made.
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and unshare";
+  }
+  ScratchDir dir;
+  dir.write("A.TXT", longListing());
+  auto run = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"-m", "/bin/sh", "-c",
+                                     "mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && "
+                                     "exec \"$0\" \"$@\"",
+                                     folianExe()};
+    args.insert(args.end(), options.begin(), options.end());
+    return runCommand("/usr/bin/unshare", args,
+                      {.cwd = dir.path(), .env = {"TMPDIR=" + dir.at("missing")}});
+  };
+  CommandResult probe = run({"/O/dev/null", "A.TXT"});
+  if (probe.status != 0) GTEST_SKIP() << "cannot make /tmp read-only here: " << probe.err;
+  CommandResult r = run({"/DS", "/C3", "/O/dev/null", "A.TXT"});
+  EXPECT_EQ(r.status, 255) << head(r.out) << r.err;
+  EXPECT_TRUE(contains(r.out, "\nError Writing Spool File FLNTMP")) << head(r.out);
+  EXPECT_FALSE(contains(r.out, " Printed")) << head(r.out);
+  // A dry run holds nothing, so it needs no temporary files.
+  r = run({"/DS", "/C3", "/O", "A.TXT"});
+  EXPECT_EQ(r.status, 0) << head(r.out) << r.err;
 }
 
 // The working directory -------------------------------------------------------------

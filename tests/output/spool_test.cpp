@@ -178,6 +178,25 @@ TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedEndsTheRunNamingIt) {
   std::filesystem::remove(blocker);
 }
 
+TEST_F(SpoolTest, DryRunHoldsNoColumnsInFiles) {
+  std::string host = spoolHostDir();
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
+  settings.dryRun = 1;
+  settings.outputHandle = -1;  // a dry run opens no output
+  settings.columnsPerPage = 3;
+  engine.spoolWriting = 1;
+  for (char kind : {'T', 'H', 'X'}) {
+    EXPECT_EQ(spoolSwitch(kind, true), 0);
+    EXPECT_EQ(settings.outputHandle, -1);
+    write("held");
+  }
+  spoolClose();
+  EXPECT_EQ(spool.spoolFileCount, 1);  // the column is still counted
+  EXPECT_TRUE(std::filesystem::is_empty(host));
+  settings.outputHandle = realHandle;
+  EXPECT_EQ(output(), "");
+}
+
 TEST_F(SpoolTest, SpoolFilesStayInTheDirectoryMadeForThemWhenItsPathIsTaken) {
   // Another user renames the private directory and puts one of links in
   // its place: the spool files still go into the directory made for them.

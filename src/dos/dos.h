@@ -50,10 +50,47 @@ struct FindRecord {
 // still open is flushed and closed when the program ends.
 int16_t dosOpen(const char* path, int16_t access);
 
+// Opens a file to read whose content must be a file's (a file to print,
+// the macro file, the header file): without waiting, so that a FIFO put in
+// its place does not hold the run, and only when the host says it is a
+// regular file once open. Returns a handle, -1 when it cannot be opened,
+// or kDosNotRegular (nothing left open) when it is anything else.
+constexpr int16_t kDosNotRegular = -2;
+int16_t dosOpenRegular(const char* path);
+
+// Opens the output file for writing without emptying it. The directories
+// of `path` are found as every path is (case ignored); the file is the
+// host file of exactly the last name given: made with that name when
+// missing, never one whose name differs only in case. A symbolic link is
+// followed only when it belongs to the user running the program or to
+// root (another user's link in a shared directory is refused). A regular
+// file is locked for the run: a second run waits until the first ends.
+// Returns a handle or -1.
+int16_t dosOpenOutput(const char* path);
+
+// Empties an open file (after the checks that it may be written).
+// Returns 0, or -1.
+int16_t dosEmptyFile(int16_t handle);
+
+// The host identity (device and inode) of an open handle, or of the file a
+// DOS path names when read (links followed). Each returns false, with
+// nothing stored, when it cannot tell.
+struct DosFileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const DosFileId&) const = default;
+};
+bool dosHandleId(int16_t handle, DosFileId* id);
+bool dosPathId(const char* path, DosFileId* id);
+
 // Creates a file, or empties an existing one, for writing. `attributes` are
 // DOS attribute bits (0 = normal, bit 0 read-only). A port name opens the
 // port as dosOpen does, without emptying it. Returns a handle or -1.
 int16_t dosCreate(const char* path, uint16_t attributes);
+
+// Writes out what a handle gathered. Returns 0, or -1 when the handle is
+// not open or when this or an earlier write of it failed.
+int16_t dosFlush(int16_t handle);
 
 // Flushes and closes a handle. Returns 0, or -1 when the handle is not open
 // or when a buffered write, the flush or the close failed.
@@ -102,7 +139,8 @@ bool dosSameFile(const char* pathA, const char* pathB);
 
 // Starts a search for regular files matching `pattern` ("*", "?", a final
 // ".*" also matching names without a dot; case ignored). Hidden host names
-// (beginning with ".") and anything but regular files are never found.
+// (beginning with ".") are found only by a name without wildcards;
+// anything but regular files is never found.
 // Matches come in byte order of the host names. The attribute bits are not
 // looked at. Returns 0 with the first match in `record`, else a DOS error
 // code (18 when nothing matches, 3 for a missing directory or another
@@ -128,6 +166,18 @@ const std::string& dosPrivateDir();
 
 // Removes the private directory now (it is also removed at exit).
 void dosRemovePrivateDir();
+
+// Files of the private directory, named without a directory and reached
+// through the directory's descriptor kept from its creation, so that a
+// directory renamed and replaced behind the run is never written.
+// dosCreatePrivate makes a new file (one of the same name is removed
+// first; a link is never followed) for writing; dosOpenPrivate opens one
+// for reading; dosDeletePrivate removes one (0, or a DOS error code).
+// The first two return a handle, or -1 (also when there is no private
+// directory).
+int16_t dosCreatePrivate(const char* name);
+int16_t dosOpenPrivate(const char* name);
+int16_t dosDeletePrivate(const char* name);
 
 // Clock and dates -----------------------------------------------------------
 
@@ -221,7 +271,11 @@ int dosExec(const char* program, const char* argument);
 
 // Resolves a DOS path to a host path, component by component ignoring
 // case (an exact match first, else the first match in byte order); a last
-// component that does not exist keeps its spelling. A relative path stays
-// relative to the working directory. Returns false for a path on another
-// drive than C: or with a missing directory. Port names are not mapped.
+// component that does not exist keeps its spelling. Leading components
+// that equal, ignoring case, the leading names of the working directory
+// are taken as the host names them, so that the part of a path that comes
+// from the working directory is the directory the process is in (the
+// program's paths are upper-cased). A relative path stays relative to the working directory.
+// Returns false for a path on another drive than C: or with a missing directory. Port names are not
+// mapped.
 bool dosHostPath(const char* path, std::string* hostPath);

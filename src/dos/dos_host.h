@@ -86,6 +86,21 @@ bool finishPort(HostHandle* handle);
 // it. Returns the descriptor, or -1 (with `fd` closed) on failure.
 int aboveStandard(int fd);
 
+// Files an open descriptor as a handle (a directory is refused). Returns
+// the handle, or -1 with `fd` closed.
+int16_t handleForDescriptor(int fd, bool canRead, bool canWrite);
+
+// Opens host path `hostPath` (its last name exactly as given) with `flags`
+// (O_WRONLY or O_RDWR, O_CREAT, O_APPEND ...) for the program's output. A
+// symbolic link in its place is followed only when it belongs to the user
+// running the program or to root, as the kernel's protected-symlinks rule
+// does in shared directories, so that a link planted by another user does
+// not turn the output onto one of their victim's files. A regular file is
+// then locked exclusively (flock) for as long as it is open: a second run
+// writing the same file waits for the first. Returns the descriptor (above
+// the standard ones, close-on-exec) or -1.
+int openForWriting(const std::string& hostPath, int flags, mode_t mode);
+
 // Writes all of `bytes` to the handle's descriptor without raising SIGPIPE.
 // Returns the bytes written; fewer than `count` when the host refused more.
 size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count);

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -93,9 +94,100 @@ bool flushHandle(HostHandle* handle) {
   return complete;
 }
 
-// Opens a host file and files it as a handle; -1 on failure.
+// Opens a host file and files it as a handle; -1 on failure. A file opened
+// only for reading is opened without waiting (a FIFO without a writer
+// would hold the open for ever), then read as usual.
 int16_t openHostFile(const std::string& host, int flags, mode_t mode, bool canRead, bool canWrite) {
-  int fd = aboveStandard(open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
+  bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | (readOnly ? O_NONBLOCK : 0), mode);
+  if (fd >= 0 && readOnly && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return handleForDescriptor(aboveStandard(fd), canRead, canWrite);
+}
+
+HostHandle* lookupFile(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  return h && h->kind == HandleKind::File ? h : nullptr;
+}
+
+bool idOfDescriptor(int fd, DosFileId* id) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+// Reads the target of the symbolic link `name` in `dirFd` when the link
+// may be followed for writing: it belongs to this user or to root. Owner
+// and target are read through one descriptor of the link itself, so that
+// a link swapped in between cannot lend its target to another's owner.
+// Returns false (errno set) for a link of another user or on failure.
+bool followableLink(int dirFd, const char* name, std::string* target) {
+  int linkFd = openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (linkFd < 0) return false;
+  struct stat st;
+  bool ok = fstat(linkFd, &st) == 0 && S_ISLNK(st.st_mode);
+  if (ok && st.st_uid != geteuid() && st.st_uid != 0) {
+    errno = EACCES;
+    ok = false;
+  }
+  if (ok) {
+    std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    ssize_t n = readlinkat(linkFd, "", text.data(), text.size());
+    ok = n > 0 && static_cast<size_t>(n) < text.size();
+    if (ok) target->assign(text.data(), static_cast<size_t>(n));
+  }
+  int saved = errno;
+  close(linkFd);
+  errno = saved;
+  return ok;
+}
+
+}  // namespace
+
+int openForWriting(const std::string& hostPath, int flags, mode_t mode) {
+  size_t slash = hostPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  if (name.empty()) return -1;
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return -1;
+  const int common = O_CLOEXEC | O_NOCTTY;
+  int fd = openat(dirFd, name.c_str(), flags | common | O_NOFOLLOW, mode);
+  if (fd < 0 && errno == ELOOP) {
+    // A link: followed only when its owner may be trusted. Links further
+    // on are the kernel's to judge, as for every other open.
+    std::string target;
+    if (followableLink(dirFd, name.c_str(), &target)) {
+      fd = openat(dirFd, target.c_str(), flags | common, mode);
+    }
+  }
+  close(dirFd);
+  fd = aboveStandard(fd);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) {
+    // One run at a time writes a file: a second one waits here for the
+    // first to close it, rather than mixing its pages into the first's.
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+      close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+int16_t handleForDescriptor(int fd, bool canRead, bool canWrite) {
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -109,6 +201,64 @@ int16_t openHostFile(const std::string& host, int flags, mode_t mode, bool canRe
   handle->canWrite = canWrite;
   return addHandle(std::move(handle));
 }
+
+int16_t dosOpenRegular(const char* path) {
+  int16_t handle = dosOpen(path, kDosRead);
+  if (handle < 0) return -1;
+  HostHandle* h = lookup(handle);
+  if (!h->regularFile) {
+    dosClose(handle);
+    return kDosNotRegular;
+  }
+  return handle;
+}
+
+int16_t dosOpenOutput(const char* path) {
+  if (!path) return -1;
+  const char* rest;
+  if (!skipDrive(path, &rest)) return -1;
+  const char* lastSeparator = nullptr;
+  for (const char* p = rest; *p; ++p) {
+    if (isSeparator(*p)) lastSeparator = p;
+  }
+  const char* name = lastSeparator ? lastSeparator + 1 : rest;
+  if (*name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return -1;
+  std::string host;
+  if (lastSeparator) {
+    std::string dir(rest, static_cast<size_t>(lastSeparator - rest + 1));
+    if (!dosHostPath(dir.c_str(), &host)) return -1;
+    if (host.back() != '/') host += '/';
+  }
+  host += name;
+  int fd = openForWriting(host, O_WRONLY | O_CREAT, 0666);
+  return handleForDescriptor(fd, false, true);
+}
+
+int16_t dosEmptyFile(int16_t handle) {
+  HostHandle* h = lookupFile(handle);
+  if (!h || !flushHandle(h) || !dropReadAhead(h)) return -1;
+  if (!h->regularFile) return 0;  // a device or FIFO has nothing to empty
+  if (ftruncate(h->fd, 0) != 0 || lseek(h->fd, 0, SEEK_SET) != 0) return -1;
+  return 0;
+}
+
+bool dosHandleId(int16_t handle, DosFileId* id) {
+  HostHandle* h = lookupFile(handle);
+  return h && id && idOfDescriptor(h->fd, id);
+}
+
+bool dosPathId(const char* path, DosFileId* id) {
+  if (!path || !id || portNumber(path) != 0) return false;
+  std::string host;
+  if (!dosHostPath(path, &host)) return false;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return false;
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+namespace {
 
 int16_t openPortHandle(int port) {
   auto handle = std::make_unique<HostHandle>();
@@ -194,6 +344,12 @@ int16_t dosCreate(const char* path, uint16_t attributes) {
   if (!dosHostPath(path, &host)) return -1;
   mode_t mode = (attributes & 1) ? 0444 : 0666;  // attribute bit 0: read-only
   return openHostFile(host, O_WRONLY | O_CREAT | O_TRUNC, mode, false, true);
+}
+
+int16_t dosFlush(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  if (!h) return -1;
+  return flushHandle(h) && !h->failed ? 0 : -1;
 }
 
 int16_t dosClose(int16_t handle) {

@@ -25,6 +25,28 @@ std::string joinHost(const std::string& dir, const std::string& name) {
   return joined;
 }
 
+// The names of the working directory from the root, as the host gives
+// them. False when the host cannot tell it.
+bool workingDirectoryParts(std::vector<std::string>* parts) {
+  std::vector<char> buffer(256);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  if (buffer[0] != '/') return false;
+  std::string current;
+  for (const char* p = buffer.data() + 1;; ++p) {
+    if (*p == '/' || *p == '\0') {
+      if (!current.empty()) parts->push_back(current);
+      current.clear();
+      if (*p == '\0') break;
+    } else {
+      current += *p;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
@@ -87,7 +109,22 @@ bool dosHostPath(const char* path, std::string* hostPath) {
   }
 
   std::string host = isSeparator(rest[0]) ? "/" : "";
-  for (size_t i = 0; i < components.size(); ++i) {
+  size_t first = 0;
+  if (!host.empty()) {
+    // The program names files by upper-cased full paths, whose leading part
+    // comes from the working directory: that part is the directory the
+    // process is in (or above it, after ".."), not a sibling whose name
+    // differs from it only in case.
+    std::vector<std::string> cwdParts;
+    if (workingDirectoryParts(&cwdParts)) {
+      while (first < cwdParts.size() && first < components.size() &&
+             equalIgnoringCase(cwdParts[first], components[first])) {
+        host = joinHost(host, cwdParts[first]);
+        ++first;
+      }
+    }
+  }
+  for (size_t i = first; i < components.size(); ++i) {
     std::string found;
     if (!findEntryIgnoringCase(host, components[i], &found)) {
       // A missing last component is a file about to be made: it keeps the

@@ -215,9 +215,10 @@ bool openPort(int n, HostHandle* handle) {
   // collects the jobs of several runs. A missing file named by FOLIAN_LPTn
   // is made; a missing /dev/lpN is not, or a machine without a parallel
   // port would gather every job in a plain file under /dev unnoticed.
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  // Another user's link is not followed, and a file is locked for the run.
+  int flags = O_WRONLY | O_APPEND;
   if (target != defaultPortDevice(n)) flags |= O_CREAT;
-  int fd = aboveStandard(open(target.c_str(), flags, 0666));
+  int fd = openForWriting(target, flags, 0666);
   if (fd < 0) return false;
   handle->fd = fd;
   handle->kind = HandleKind::File;

@@ -3,6 +3,7 @@
 // in it, and removed with everything in it when the program ends.
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ namespace {
 std::string privateDos;   // "C:\tmp\folian.AbC123"
 std::string privateHost;  // "/tmp/folian.AbC123"
 pid_t privateOwner = 0;   // only the process that made it removes it
+// The directory itself, opened when it was made: every file in it is
+// reached through this descriptor, never through the path, which another
+// user could point elsewhere by renaming the directory in a shared TMPDIR.
+int privateFd = -1;
+struct stat privateStat;  // its device and inode, to know it again by path
 
 // Removes everything inside the open directory `dirFd` (links are removed,
 // never followed) and closes it.
@@ -50,15 +57,24 @@ bool makeUnder(const std::string& base) {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) return false;
+  int fd = open(buffer.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) fd = aboveStandard(fd);
+  if (fd < 0 || fstat(fd, &privateStat) != 0) {
+    if (fd >= 0) close(fd);
+    rmdir(buffer.data());
+    return false;
+  }
   // The DOS path is absolute; a backslash in a host name could not be
   // told from a separator.
   char* real = realpath(buffer.data(), nullptr);
   std::string host = real ? real : "";
   std::free(real);
   if (host.empty() || host[0] != '/' || host.find('\\') != std::string::npos) {
+    close(fd);
     rmdir(buffer.data());
     return false;
   }
+  privateFd = fd;
   privateHost = host;
   privateDos = "C:" + host;
   for (char& c : privateDos) {
@@ -85,10 +101,51 @@ const std::string& dosPrivateDir() {
 void dosRemovePrivateDir() {
   if (privateHost.empty()) return;
   if (privateOwner == getpid()) {
-    int fd = open(privateHost.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Emptied through its own descriptor; removed by its path only while
+    // that path still names it.
+    int fd = fcntl(privateFd, F_DUPFD_CLOEXEC, 0);
     if (fd >= 0) removeContents(fd);
-    rmdir(privateHost.c_str());
+    struct stat st;
+    if (lstat(privateHost.c_str(), &st) == 0 && st.st_dev == privateStat.st_dev &&
+        st.st_ino == privateStat.st_ino) {
+      rmdir(privateHost.c_str());
+    }
   }
+  if (privateFd >= 0) close(privateFd);
+  privateFd = -1;
   privateHost.clear();
   privateDos.clear();
+}
+
+namespace {
+
+// True for a plain name of the private directory (no path, not "." or "..").
+bool plainName(const char* name) {
+  return name && *name && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
+         std::strcmp(name, "..") != 0;
+}
+
+}  // namespace
+
+int16_t dosCreatePrivate(const char* name) {
+  if (!plainName(name) || dosPrivateDir().empty()) return -1;
+  unlinkat(privateFd, name, 0);
+  int fd = openat(privateFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return handleForDescriptor(aboveStandard(fd), false, true);
+}
+
+int16_t dosOpenPrivate(const char* name) {
+  if (!plainName(name) || privateFd < 0) return -1;
+  int fd = openat(privateFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+    close(fd);
+    return -1;
+  }
+  return handleForDescriptor(aboveStandard(fd), true, false);
+}
+
+int16_t dosDeletePrivate(const char* name) {
+  if (!plainName(name) || privateFd < 0) return kDosFileNotFound;
+  if (unlinkat(privateFd, name, 0) == 0) return 0;
+  return errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
 }

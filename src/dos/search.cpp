@@ -86,10 +86,14 @@ int16_t dosFindFirst(const char* pattern, FindRecord* record, uint16_t /*attribu
   DIR* d = opendir(dir.c_str());
   if (!d) return kDosPathNotFound;
   record->searchDir = dir;
+  // Names beginning with "." are the host's hidden files: a pattern never
+  // finds them, a name given in full does. "." and ".." are never files.
+  const bool wildcards = namePattern.find_first_of("*?") != std::string::npos;
   while (dirent* e = readdir(d)) {
-    // Names beginning with "." are the host's hidden files (and "." and
-    // ".."); they are never found.
-    if (e->d_name[0] == '.') continue;
+    if (e->d_name[0] == '.' &&
+        (wildcards || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)) {
+      continue;
+    }
     if (!patternMatches(namePattern, e->d_name)) continue;
     struct stat st;
     if (stat(inDir(dir, e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -132,6 +132,7 @@ void dropHeader() {
   PrintSettings& s = settings;
   if (s.headerFileHandle != 0) dosClose(s.headerFileHandle);
   s.headerFileHandle = 0;
+  s.headerFileKnown = 0;
   s.headerText[0] = '\0';
   s.headerLineCount = 0;
 }
@@ -143,9 +144,17 @@ void applyHeader(const char* value) {
   dropHeader();
   if (value[0] == '\0') return;
   if (value[0] == '@') {
-    int16_t handle = dosOpen(value + 1, kDosRead);
+    int16_t handle = dosOpenRegular(value + 1);
+    if (handle == kDosNotRegular) {
+      std::printf("\nHeader File %s Is Not A Regular File\n", value + 1);
+      failOption();
+    }
     if (handle < 1) outOfRange('H');
     s.headerFileHandle = handle;
+    DosFileId id;
+    s.headerFileKnown = dosHandleId(handle, &id);
+    s.headerFileDevice = id.device;
+    s.headerFileInode = id.inode;
   } else {
     copyText(s.headerText, value, kTemplateTextSize);
   }

@@ -195,7 +195,8 @@ void printRunSummary() {
   if (s.dryRun) {
     std::printf("      No Output (Dry Run)\n");
   } else {
-    std::printf("      Output To %s %s\n", s.outputKind == 0 ? "Printer" : "File", s.outputName);
+    std::printf("      Output To %s %s\n", s.outputKind == 0 ? "Printer" : "File",
+                s.outputName.c_str());
   }
   if (s.networkJobOn) std::printf("      Using Network Capture Job %s\n", s.networkJobArgs);
   if (s.alphabetizeMode == 1) std::printf("      Alphabetical Order\n");

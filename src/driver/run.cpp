@@ -100,8 +100,9 @@ void reportFile() {
       s.pageNumber = reached ? s.pageNumber - rangeFirst + 1 : 0;
       s.sidesPrinted = sidesAtFileStart + s.pageNumber;
       s.columnsPrinted = static_cast<int32_t>(
-          columnsAtFileStart + lessSkipped(s.columnsPrinted - columnsAtFileStart,
-                                           static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
+          columnsAtFileStart +
+          lessSkipped(s.columnsPrinted - columnsAtFileStart,
+                      static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
     }
     std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));
   }
@@ -128,8 +129,11 @@ void printFile(const FileEntry* entry) {
   // name it goes by.
   const char* path = shownPath(entry->text);
   setFileName(path);
-  s.inputHandle = dosOpen(entry->text, kDosRead);
-  if (s.inputHandle == -1) {
+  // Only a regular file is printed: a FIFO or a device put in the place
+  // of a file found by the search would hold the run or feed it for ever.
+  s.inputHandle = dosOpenRegular(entry->text);
+  if (s.inputHandle < 0) {
+    s.inputHandle = -1;
     std::printf("\nCannot Open %s - Not Printed\n", path);
     return;
   }
@@ -154,6 +158,9 @@ void printFile(const FileEntry* entry) {
   columnsAtFileStart = s.columnsPrinted;
   sidesAtFileStart = s.sidesPrinted;
   composeFile();
+  // The file is reported printed only once its bytes are out: a run whose
+  // output failed stops here rather than count columns that never left.
+  if (!flushOutput()) failWriteOutput();
   ++s.filesPrinted;
   reportFile();
   dosClose(s.inputHandle);
@@ -280,20 +287,17 @@ int runFolian(int argc, char** argv) {
   releaseEngineBuffers();
   if (s.outputKind == 1 && !s.dryRun && s.filesPrinted == 0) {
     closeOutput();
-    dosDelete(s.outputName);
+    dosDelete(s.outputName.c_str());
   }
-  printTotals();
   if (s.macroDownloaded) writeFiltered("\x1b&f31y8X");
   if (s.holePunchMacroDefined) writeFiltered("\x1b&f30y8X");
   if (s.filesPrinted != 0)
     writeFiltered(
         "\x1b"
         "E");
-  if (!s.dryRun && !closeOutput()) {
-    std::printf("\nError Writing %s\n", s.outputName);
-    std::fflush(stdout);
-    return 255;
-  }
+  // The totals are told only for a run whose output took every byte.
+  if (!s.dryRun && !closeOutput()) failWriteOutput();
+  printTotals();
   std::fflush(stdout);
   return 0;
 }

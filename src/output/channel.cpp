@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dos/dos.h"
 #include "files/files.h"
@@ -22,6 +23,38 @@ void resetOutput() {
   spool = SpoolState();
 }
 
+namespace {
+
+bool equalsIgnoringCase(const std::string& text, const char* other) {
+  if (text.size() != std::strlen(other)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != other[i]) return false;
+  }
+  return true;
+}
+
+// Refuses the output (before anything is written to it) when it is one of
+// the run's inputs: a file to print, the macro file or the header file.
+void refuseOutputThatIsAnInput() {
+  const PrintSettings& s = settings;
+  DosFileId output;
+  if (!dosHandleId(s.outputHandle, &output)) return;  // a queue or network printer
+  DosFileId input;
+  if (s.headerFileKnown && output.device == s.headerFileDevice &&
+      output.inode == s.headerFileInode) {
+    failOpenOutput();
+  }
+  if (s.macroFileOn && dosPathId(s.macroFilePath, &input) && input == output) failOpenOutput();
+  listRestoreSlot(kFilesSlot);
+  for (FileEntry* e = listFirst(); e; e = e->next) {
+    if (dosPathId(e->text, &input) && input == output) failOpenOutput();
+  }
+}
+
+}  // namespace
+
 int applyOutputOption(const char* valueText) {
   PrintSettings& s = settings;
   size_t length = std::strlen(valueText);
@@ -29,46 +62,55 @@ int applyOutputOption(const char* valueText) {
   if (length == 0) number = -1;
   if (length == 1 && number >= 1 && number <= 3) {
     s.outputKind = -1;
-    std::snprintf(s.outputName, sizeof s.outputName, "LPT%d", number);
+    s.outputName = "LPT" + std::to_string(number);
     return kOutputOptionOk;
   }
   if (number == -1) {  // an empty value, or one that converts to -1
     s.dryRun = 1;
     return kOutputOptionOk;
   }
-  if (length >= kOutputNameSize) return kOutputOptionOutOfRange;
-  s.outputKind = 1;
-  std::memcpy(s.outputName, valueText, length + 1);
-  upcaseInPlace(s.outputName);
-  if (length == 4) {
-    char digit = s.outputName[3];
-    if (std::strncmp(s.outputName, "LPT", 3) == 0 && digit >= '1' && digit <= '3') {
+  // A file keeps the name as typed: it is the host file of exactly that
+  // name. The port names are known in any case.
+  std::string name = valueText;
+  if (length == 4 && name[3] >= '1' && name[3] <= '9') {
+    const char digit = name[3];
+    if (equalsIgnoringCase(name.substr(0, 3), "LPT") && digit <= '3') {
       s.outputKind = -1;
-    } else if (std::strncmp(s.outputName, "COM", 3) == 0 && digit >= '1' && digit <= '9') {
-      return kOutputOptionComPort;
+      s.outputName = "LPT" + name.substr(3);
+      return kOutputOptionOk;
     }
+    if (equalsIgnoringCase(name.substr(0, 3), "COM")) return kOutputOptionComPort;
   }
+  s.outputKind = 1;
+  s.outputName = name;
   return kOutputOptionOk;
 }
 
 void openOutput() {
   PrintSettings& s = settings;
-  if (s.outputKind == 1) {
-    // Refuse an output that is one of the files to print: by its text, and
-    // by the host file it names under any other spelling.
-    listRestoreSlot(kFilesSlot);
-    for (FileEntry* e = listFirst(); e; e = e->next) {
-      if (std::strcmp(s.outputName, e->text) == 0 || dosSameFile(s.outputName, e->text)) {
-        failOpenOutput();
-      }
+  if (s.macroFileOn) {
+    // A device or FIFO in the macro's place would be sent without end.
+    int16_t macro = dosOpenRegular(s.macroFilePath);
+    if (macro == kDosNotRegular) {
+      std::printf("\nMacro File %s Is Not A Regular File\n", s.macroFilePath);
+      std::fflush(stdout);
+      std::exit(255);
     }
-    s.outputHandle = dosCreate(s.outputName, 0);
+    if (macro >= 0) dosClose(macro);
+  }
+  if (s.outputKind == 1) {
+    // Opened without emptying it, so that an output found to be one of the
+    // inputs is refused with the input whole.
+    s.outputHandle = dosOpenOutput(s.outputName.c_str());
     if (s.outputHandle == -1) failOpenOutput();
+    refuseOutputThatIsAnInput();
+    if (dosEmptyFile(s.outputHandle) != 0) failOpenOutput();
     return;
   }
   if (s.networkJobOn && startCapture() != 0) s.networkJobOn = 0;
-  s.outputHandle = dosOpen(s.outputName, kDosWrite);
+  s.outputHandle = dosOpen(s.outputName.c_str(), kDosWrite);
   if (s.outputHandle == -1) failOpenOutput();
+  refuseOutputThatIsAnInput();
   dosSetDeviceInfo(s.outputHandle, kDosRawDevice);
 }
 
@@ -92,8 +134,8 @@ void writeOutput(const char* bytes, size_t count) {
     uint16_t piece = count > 32768 ? 32768 : static_cast<uint16_t>(count);
     int32_t written = dosWrite(handle, bytes, piece);
     if (written != piece) {
-      // Spool files are not the printer: their failures are not the run's.
-      if (spool.savedOutputHandle == 0) realOutputFailed = true;
+      if (spool.savedOutputHandle != 0) failSpool(false);
+      realOutputFailed = true;
       return;
     }
     bytes += piece;
@@ -102,6 +144,19 @@ void writeOutput(const char* bytes, size_t count) {
 }
 
 bool outputFailed() { return realOutputFailed; }
+
+bool flushOutput() {
+  const int16_t real =
+      spool.savedOutputHandle != 0 ? spool.savedOutputHandle : settings.outputHandle;
+  if (real >= 0 && dosFlush(real) != 0) realOutputFailed = true;
+  return !realOutputFailed;
+}
+
+void failWriteOutput() {
+  std::printf("\nError Writing %s\n", settings.outputName.c_str());
+  std::fflush(stdout);
+  std::exit(255);
+}
 
 void noteOutputFailure() { realOutputFailed = true; }
 
@@ -120,7 +175,7 @@ void failNoMemory() {
 }
 
 void failOpenOutput() {
-  std::printf("\nCannot Open %s\n", settings.outputName);
+  std::printf("\nCannot Open %s\n", settings.outputName.c_str());
   std::fflush(stdout);
   std::exit(255);
 }

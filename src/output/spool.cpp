@@ -19,21 +19,23 @@ constexpr int kCopyBufferLargest = 30720;
 constexpr int kCopyBufferStep = 2048;
 constexpr int kCopyBufferSmallest = 4096;
 
-// The DOS path of spool file `position` (1..5), part `kind`, in the run's
-// private directory. False when there is no private directory: the file
-// then counts as one that cannot be created or read. Spool files are never
-// made in the working directory, where a file or link of the same name
-// would be emptied or followed.
-bool spoolPath(int position, char kind, std::string* path) {
-  const std::string& dir = dosPrivateDir();
-  if (dir.empty()) return false;
+// The name of spool file `position` (1..5), part `kind`, in the run's
+// private directory. Spool files are never made in the working directory,
+// where a file or link of the same name would be emptied or followed, and
+// are reached through the private directory's own descriptor.
+std::string spoolName(int position, char kind) {
   char name[32];
   std::snprintf(name, sizeof name, "FLNTMP%d%c.FLN", position, kind);
-  *path = dir + "\\" + name;
-  return true;
+  return name;
 }
 
 bool isBackPosition(int position) { return position >= 1 && position <= 5; }
+
+// The bit of part `kind` in partsWritten.
+uint8_t partBit(char kind) { return kind == 'T' ? 1 : kind == 'H' ? 2 : 4; }
+
+// The spool file being written or read, for the message when it fails.
+std::string currentSpoolName;
 
 }  // namespace
 
@@ -46,18 +48,15 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
     if (isBackPosition(position)) {
       spool.heldBeforeRange[position] = s.pageRangeState == kBeforeRange;
     }
-    std::string path;
-    spool.savedOutputHandle = s.outputHandle;
-    int16_t handle = -1;
-    if (spoolPath(position, kind, &path)) {
-      handle = dosCreate(path.c_str(), 0);
-    }
-    if (handle == -1) {
-      // The part goes straight to the real output instead.
-      s.outputHandle = spool.savedOutputHandle;
-      spool.savedOutputHandle = 0;
-    } else {
+    // A dry run sends nothing anywhere, so it holds nothing either: the
+    // column is only counted.
+    if (!s.dryRun) {
+      currentSpoolName = spoolName(position, kind);
+      int16_t handle = dosCreatePrivate(currentSpoolName.c_str());
+      if (handle == -1) failSpool(false);
+      spool.savedOutputHandle = s.outputHandle;
       s.outputHandle = handle;
+      if (isBackPosition(position)) spool.partsWritten[position] |= partBit(kind);
     }
     if (kind == 'X') ++spool.spoolFileCount;
     return 0;
@@ -66,11 +65,21 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
   if (engine.spoolReading) {
     const int position = s.columnOnSide;
     const bool dropped = spoolReplayDropped();
-    std::string path;
-    if (spoolPath(position, kind, &path)) {
-      // A part that is missing or unreadable is simply left out.
-      if (!dropped) copyFileToOutput(path.c_str());
-      if (removeAfterCopy) dosDelete(path.c_str());
+    const std::string name = spoolName(position, kind);
+    if (!dropped) {
+      // A part this run wrote must be there to be placed; one it did not
+      // write (a column without a title or header) is simply left out.
+      const bool written =
+          isBackPosition(position) && (spool.partsWritten[position] & partBit(kind)) != 0;
+      currentSpoolName = name;
+      int16_t input = dosOpenPrivate(name.c_str());
+      if (input < 0 && written) failSpool(true);
+      // A failed copy that is not the printer's failure is the spool file's.
+      if (input >= 0 && copyHandleToOutput(input) != 0 && !outputFailed()) failSpool(true);
+    }
+    if (removeAfterCopy) {
+      dosDeletePrivate(name.c_str());
+      if (isBackPosition(position)) spool.partsWritten[position] &= ~partBit(kind);
     }
     if (kind == 'X') {
       // A back side of columns before the page range is not ejected either.
@@ -96,9 +105,19 @@ void spoolClose() {
   // Whenever a spool file is open, whatever the flags say: output must
   // never stay pointed at a spool file once writing into it has ended.
   if (spool.savedOutputHandle == 0) return;
-  dosClose(settings.outputHandle);
+  const bool closed = dosClose(settings.outputHandle) == 0;
   settings.outputHandle = spool.savedOutputHandle;
   spool.savedOutputHandle = 0;
+  if (!closed) failSpool(false);
+}
+
+void failSpool(bool reading) {
+  const std::string& dir = dosPrivateDir();
+  const std::string path = dir.empty() ? currentSpoolName : dir + "\\" + currentSpoolName;
+  std::printf("\nError %s Spool File %s\n", reading ? "Reading" : "Writing", path.c_str());
+  std::fflush(stdout);
+  dosRemovePrivateDir();
+  std::exit(255);
 }
 
 void spoolFlush() {
@@ -132,22 +151,23 @@ void spoolFlush() {
   engine.spoolReading = 0;
   spool.spoolFileCount = 0;
   for (uint8_t& before : spool.heldBeforeRange) before = 0;
+  for (uint8_t& parts : spool.partsWritten) parts = 0;
   engine.spoolFlushing = 0;
 }
 
-int16_t copyFileToOutput(const char* path) {
+int16_t copyFileToOutput(const char* path) { return copyHandleToOutput(dosOpenRegular(path)); }
+
+int16_t copyHandleToOutput(int16_t input) {
+  if (input <= 0) return -1;
   int size = kCopyBufferLargest;
   char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
   while (buffer == nullptr) {
-    if (size <= kCopyBufferSmallest) return -1;
+    if (size <= kCopyBufferSmallest) {
+      dosClose(input);
+      return -1;
+    }
     size -= kCopyBufferStep;
     buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
-  }
-
-  int16_t input = dosOpen(path, kDosRead);
-  if (input <= 0) {
-    std::free(buffer);
-    return -1;
   }
 
   bool failed = false;

@@ -21,7 +21,7 @@ int16_t truncate16(double value) { return static_cast<int16_t>(static_cast<int32
 void resetSettings() { settings = PrintSettings(); }
 
 void setStartupDefaults() {
-  std::strcpy(settings.outputName, "LPT1");
+  settings.outputName = "LPT1";
   std::strcpy(settings.titleTemplate, "$FN$MC$Fd  $Ft  Pg $PN");
   settings.headerText[0] = '\0';
   settings.headerLineCount = 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Range kinds, the index of rangeFirst, rangeLast and rangeOn.
 constexpr int kRangePages = 0;
@@ -20,7 +21,6 @@ constexpr uint8_t kPastRange = 3;
 
 constexpr size_t kScratchSize = 4000;
 constexpr size_t kTemplateTextSize = 300;
-constexpr size_t kOutputNameSize = 16;
 constexpr size_t kMacroPathSize = 4096;  // a normalised host path is never cut
 constexpr size_t kNetworkArgsSize = 48;
 constexpr size_t kFileNameSize = 256;  // host names are kept whole
@@ -79,11 +79,16 @@ struct PrintSettings {
   char titleTemplate[kTemplateTextSize + 1] = "";
   char headerText[kTemplateTextSize + 1] = "";
   int16_t headerFileHandle = 0;
+  // The header file's host device and inode, kept after it was read so
+  // that the output is never that file (headerFileKnown 0: none).
+  uint8_t headerFileKnown = 0;
+  uint64_t headerFileDevice = 0;
+  uint64_t headerFileInode = 0;
   uint8_t headerLineCount = 0;
 
   // Output and network (the output channel).
   int16_t outputKind = 0;  // 0 printer port, 1 file, -1 port named by /O
-  char outputName[kOutputNameSize] = "";
+  std::string outputName;  // as typed for a file: a host path of any length
   uint8_t dryRun = 0;
   int16_t outputHandle = -1;
   uint8_t networkJobOn = 0;

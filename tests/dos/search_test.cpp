@@ -67,7 +67,11 @@ TEST_F(SearchTest, OnlyRegularFilesAreFound) {
   ASSERT_EQ(mkfifo(scratch_.at("fifo.txt").c_str(), 0600), 0);
   EXPECT_EQ(findAll("*.*"), (Names{"link.txt", "plain.txt"}));
   EXPECT_EQ(findAll(".*"), Names{"<18>"});
-  EXPECT_EQ(findAll(".HIDDEN.TXT"), Names{"<18>"});
+  // A hidden name is found when named in full, never by a pattern.
+  EXPECT_EQ(findAll(".HIDDEN.TXT"), Names{".hidden.txt"});
+  EXPECT_EQ(findAll(".HIDDEN.*"), Names{"<18>"});
+  EXPECT_EQ(findAll("?HIDDEN.TXT"), Names{"<18>"});
+  EXPECT_EQ(findAll(".."), Names{"<18>"});
   EXPECT_EQ(findAll("SUB.TXT\\*.*"), Names{"inner.txt"});
 }
 

@@ -188,7 +188,7 @@ TEST_F(OptionsTest, TextOptionsKeepTheirValues) {
   read({"/TPage $PN", "/Jqueue=LASER", "/OLpt3"});
   EXPECT_STREQ(settings.titleTemplate, "Page $PN");
   EXPECT_STREQ(settings.networkJobArgs, "/J queue=LASER");
-  EXPECT_STREQ(settings.outputName, "LPT3");
+  EXPECT_EQ(settings.outputName, "LPT3");
   EXPECT_EQ(settings.outputKind, -1);
 
   SetUp();

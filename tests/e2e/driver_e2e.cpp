@@ -66,7 +66,7 @@ TEST(DriverEndToEnd, AFailedOutputIsReportedWithStatus255) {
     const char* name;
   } cases[] = {
       {{"/O1", "A.TXT"}, {"FOLIAN_LPT1=/dev/full"}, "LPT1"},
-      {{"/O/dev/full", "A.TXT"}, {}, "/DEV/FULL"},
+      {{"/O/dev/full", "A.TXT"}, {}, "/dev/full"},
   };
   for (const Case& c : cases) {
     CommandResult r = runCommand(folianExe(), c.args, {.cwd = dir.path(), .env = c.env});

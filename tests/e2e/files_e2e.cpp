@@ -106,12 +106,12 @@ TEST_F(FilesEndToEnd, AbsoluteAndRelativeSpecificationsMeet) {
 TEST_F(FilesEndToEnd, SpecificationsThatFindNothingAreReportedAndSkipped) {
   const std::string tooLong = std::string(97, 'x') + ".txt";
   CommandResult r =
-      run({"zz*.q", tooLong, "x:foo", "x:\\foo", "dir.txt", ".hidden.txt", "ab:c", "a.txt"});
+      run({"zz*.q", tooLong, "x:foo", "x:\\foo", "dir.txt", ".hidden.*", "ab:c", "a.txt"});
   EXPECT_EQ(r.status, 0);
   const std::string messages =
       "\nNo Files Match " + base_ + "ZZ*.Q\n" + "\nInvalid Path " + tooLong + "\n" +
       "\nInvalid Path X:FOO\n" + "\nNo Files Match X:\\FOO\n" + "\nNo Files Match " + base_ +
-      "DIR.TXT\n" + "\nNo Files Match " + base_ + ".HIDDEN.TXT\n" + "\nInvalid Path AB:C\n";
+      "DIR.TXT\n" + "\nNo Files Match " + base_ + ".HIDDEN.*\n" + "\nInvalid Path AB:C\n";
   EXPECT_NE(r.out.find(messages), std::string::npos) << r.out;
   EXPECT_EQ(printed(r.out), paths({"A.TXT"}));
 }

@@ -318,8 +318,8 @@ TEST(HostileEndToEnd, CountsPastSixteenBitsStayTrue) {
     if (c.range) args.insert(args.begin(), c.range);
     CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path(), .timeoutSeconds = 120});
     expectReported(r, "PAGES.TXT");
-    EXPECT_NE(r.out.find(c.totals), std::string::npos)
-        << (c.range ? c.range : "no range") << "\n" << r.out.substr(r.out.size() - 300);
+    EXPECT_NE(r.out.find(c.totals), std::string::npos) << (c.range ? c.range : "no range") << "\n"
+                                                       << r.out.substr(r.out.size() - 300);
   }
 }
 
@@ -360,31 +360,23 @@ TEST(HostileEndToEnd, FileTruncatedAndAnotherRemovedWhilePrinting) {
   expectWholeStream(dir.read("OUT.PCL"));
 }
 
-TEST(HostileEndToEnd, HeaderFileThatIsAPipeDeliversSomeBytesThenCloses) {
+TEST(HostileEndToEnd, HeaderFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  // A FIFO no one writes would hold the run for ever; a device would feed
+  // it without end. Neither is read: the run ends at once, nothing written.
   ScratchDir dir;
   dir.write("A.TXT", "text\r\n");
   ASSERT_EQ(mkfifo(dir.at("HDR.FIFO").c_str(), 0600), 0);
-  // The writer waits for FOLIAN to open the pipe, writes one header line
-  // and the start of another, and closes it.
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    while (!done) {
-      int fd = open(dir.at("HDR.FIFO").c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) {
-        const char bytes[] = "$FN header\r\nunfinished";
-        if (write(fd, bytes, sizeof bytes - 1) < 0) ADD_FAILURE() << "write";
-        close(fd);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  CommandResult r =
-      runCommand(folianExe(), {"/H@HDR.FIFO", "/OOUT.PCL", "A.TXT"}, {.cwd = dir.path()});
-  done = true;
-  writer.join();
-  expectReported(r, "A.TXT");
-  EXPECT_NE(dir.read("OUT.PCL").find("A.TXT header"), std::string::npos);
+  ASSERT_EQ(symlink("/dev/zero", dir.at("HDR.DEV").c_str()), 0);
+  for (const char* name : {"HDR.FIFO", "HDR.DEV"}) {
+    CommandResult r = runCommand(folianExe(), {std::string("/H@") + name, "/OOUT.PCL", "A.TXT"},
+                                 {.cwd = dir.path(), .timeoutSeconds = 20});
+    ASSERT_FALSE(r.timedOut) << name;
+    EXPECT_EQ(r.status, 255) << name << "\n" << head(r.out);
+    EXPECT_NE(r.out.find(std::string("\nHeader File ") + name + " Is Not A Regular File\n"),
+              std::string::npos)
+        << head(r.out);
+    EXPECT_FALSE(dir.exists("OUT.PCL")) << name;
+  }
 }
 
 // A FIFO named exactly waits a few seconds for a writer, then counts as

@@ -165,7 +165,7 @@ TEST_F(FileSpecsTest, MessagesForSpecificationsThatFindNothing) {
       {"missing\\*.txt", "\nNo Files Match " + work_ + "MISSING\\*.TXT\n"},
       {"..\\work", "\nNo Files Match " + work_.substr(0, work_.size() - 1) + "\n"},
       {"dir.txt", "\nNo Files Match " + work_ + "DIR.TXT\n"},
-      {".hidden.txt", "\nNo Files Match " + work_ + ".HIDDEN.TXT\n"},
+      {".hidden*", "\nNo Files Match " + work_ + ".HIDDEN*\n"},
       {"%s%n", "\nNo Files Match " + work_ + "%S%N\n"},
   };
   for (const Case& c : cases) {

@@ -32,22 +32,24 @@ TEST_F(ChannelTest, OutputOptionRules) {
       {"lpt3", kOutputOptionOk, -1, "LPT3", 0},
       {"LPT4", kOutputOptionOk, 1, "LPT4", 0},
       {"LPT1:", kOutputOptionOk, 1, "LPT1:", 0},
-      {"prn", kOutputOptionOk, 1, "PRN", 0},
-      {"list.txt", kOutputOptionOk, 1, "LIST.TXT", 0},
+      {"prn", kOutputOptionOk, 1, "prn", 0},
+      {"list.txt", kOutputOptionOk, 1, "list.txt", 0},
+      {"Out/Listing-2026.pcl", kOutputOptionOk, 1, "Out/Listing-2026.pcl", 0},
       {"4", kOutputOptionOk, 1, "4", 0},
       {"", kOutputOptionOk, 0, "LPT1", 1},
       {"-1", kOutputOptionOk, 0, "LPT1", 1},
       {"COM1", kOutputOptionComPort, 1, "COM1", 0},
+      {"com9", kOutputOptionComPort, 1, "com9", 0},
       {"COM10", kOutputOptionOk, 1, "COM10", 0},
       {"ABCDEFGHIJK.LST", kOutputOptionOk, 1, "ABCDEFGHIJK.LST", 0},
-      {"ABCDEFGHIJKL.LST", kOutputOptionOutOfRange, 0, "LPT1", 0},
+      {"ABCDEFGHIJKL.LST", kOutputOptionOk, 1, "ABCDEFGHIJKL.LST", 0},
   };
   for (const Case& c : cases) {
     SetUp();
     EXPECT_EQ(applyOutputOption(c.value), c.result) << c.value;
     if (c.result == kOutputOptionComPort) continue;
     EXPECT_EQ(settings.outputKind, c.kind) << c.value;
-    EXPECT_STREQ(settings.outputName, c.name) << c.value;
+    EXPECT_EQ(settings.outputName, c.name) << c.value;
     EXPECT_EQ(settings.dryRun, c.dryRun) << c.value;
   }
 }
@@ -58,7 +60,7 @@ TEST_F(ChannelTest, DryRunStaysOnAndALaterNameReplacesAnEarlierOne) {
   applyOutputOption("2");
   EXPECT_EQ(settings.dryRun, 1);
   EXPECT_EQ(settings.outputKind, -1);
-  EXPECT_STREQ(settings.outputName, "LPT2");
+  EXPECT_EQ(settings.outputName, "LPT2");
 }
 
 TEST_F(ChannelTest, FilterDropsDryRunPagesBeforeTheRangeAndTheOtherSide) {

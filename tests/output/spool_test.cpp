@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -156,8 +158,9 @@ TEST_F(SpoolTest, HeldColumnsAreNumberedFromTheRightInThePrivateDirectory) {
   for (const Expected& e : expected) std::filesystem::remove(host + "/" + e.name);
 }
 
-TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedSendsThePartToTheOutput) {
-  // A directory in the way of the file makes the create fail.
+TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedEndsTheRunNamingIt) {
+  // A directory in the way of the file makes the create fail. The part
+  // must not go to the printer out of its place, nor be lost in silence.
   std::string host = spoolHostDir();
   ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
   std::string blocker = host + "/FLNTMP2X.FLN";
@@ -165,15 +168,71 @@ TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedSendsThePartToTheOutput) {
   settings.columnsPerPage = 2;
   engine.spoolWriting = 1;
 
-  EXPECT_EQ(spoolSwitch('X', true), 0);
-  EXPECT_EQ(settings.outputHandle, realHandle);
-  EXPECT_EQ(spool.savedOutputHandle, 0);
-  EXPECT_EQ(spool.spoolFileCount, 1);  // counted all the same
-  write("text");
-  spoolClose();
-  EXPECT_EQ(output(), "text");
-
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // the message, where the test sees it
+        spoolSwitch('X', true);
+      },
+      ::testing::ExitedWithCode(255), "\nError Writing Spool File C:.*FLNTMP2X\\.FLN\n");
+  EXPECT_EQ(output(), "");
   std::filesystem::remove(blocker);
+}
+
+TEST_F(SpoolTest, DryRunHoldsNoColumnsInFiles) {
+  std::string host = spoolHostDir();
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
+  settings.dryRun = 1;
+  settings.outputHandle = -1;  // a dry run opens no output
+  settings.columnsPerPage = 3;
+  engine.spoolWriting = 1;
+  for (char kind : {'T', 'H', 'X'}) {
+    EXPECT_EQ(spoolSwitch(kind, true), 0);
+    EXPECT_EQ(settings.outputHandle, -1);
+    write("held");
+  }
+  spoolClose();
+  EXPECT_EQ(spool.spoolFileCount, 1);  // the column is still counted
+  EXPECT_TRUE(std::filesystem::is_empty(host));
+  settings.outputHandle = realHandle;
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(SpoolTest, SpoolFilesStayInTheDirectoryMadeForThemWhenItsPathIsTaken) {
+  // Another user renames the private directory and puts one of links in
+  // its place: the spool files still go into the directory made for them.
+  std::string host = spoolHostDir();
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
+  dir.write("VICTIM", "precious");
+  ASSERT_EQ(std::rename(host.c_str(), (host + ".moved").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(host));
+  for (const char* name : {"FLNTMP2T.FLN", "FLNTMP2H.FLN", "FLNTMP2X.FLN"}) {
+    std::filesystem::create_symlink(dir.at("VICTIM"), host + "/" + name);
+  }
+  settings.columnsPerPage = 2;
+  engine.spoolWriting = 1;
+  for (char kind : {'T', 'H', 'X'}) {
+    spoolSwitch(kind, true);
+    write(std::string("held ") + kind);
+  }
+  spoolClose();
+  EXPECT_EQ(readFile(dir.at("VICTIM")), "precious");
+  EXPECT_EQ(readFile(host + ".moved/FLNTMP2X.FLN"), "held X");
+
+  // Placed on the back from there, and removed from there.
+  engine.spoolWriting = 0;
+  engine.spoolReading = 1;
+  settings.columnOnSide = 2;
+  for (char kind : {'T', 'H', 'X'}) spoolSwitch(kind, true);
+  EXPECT_EQ(output().substr(0, 18), "held Theld Hheld X");
+  EXPECT_FALSE(std::filesystem::exists(host + ".moved/FLNTMP2X.FLN"));
+  EXPECT_TRUE(std::filesystem::is_symlink(host + "/FLNTMP2X.FLN"));  // not the run's
+
+  // The run's directory is emptied; the one in its place is left alone.
+  dosRemovePrivateDir();
+  EXPECT_TRUE(std::filesystem::is_symlink(host + "/FLNTMP2X.FLN"));
+  EXPECT_TRUE(std::filesystem::is_empty(host + ".moved"));
+  std::filesystem::remove_all(host);
+  std::filesystem::remove_all(host + ".moved");
 }
 
 // Replaying held columns -------------------------------------------------------

@@ -103,7 +103,7 @@ TEST_F(GeometryTest, SideIndentsNarrowTheText) {
 }
 
 TEST_F(GeometryTest, StartupDefaults) {
-  EXPECT_STREQ(settings.outputName, "LPT1");
+  EXPECT_EQ(settings.outputName, "LPT1");
   EXPECT_STREQ(settings.titleTemplate, "$FN$MC$Fd  $Ft  Pg $PN");
   EXPECT_STREQ(settings.fontSymbolSet, "10U");
   EXPECT_EQ(settings.titleOn, 1);

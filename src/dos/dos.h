@@ -68,6 +68,15 @@ int16_t dosOpenRegular(const char* path);
 // Returns a handle or -1.
 int16_t dosOpenOutput(const char* path);
 
+// Moves the console to standard error: from now on everything the program
+// prints goes there, and the standard output it was started with is kept
+// for dosOpenStandardOutput. Returns false when it cannot.
+bool dosConsoleToStandardError();
+
+// A handle for writing to the standard output the program was started
+// with (after dosConsoleToStandardError), or -1.
+int16_t dosOpenStandardOutput();
+
 // Empties an open file (after the checks that it may be written).
 // Returns 0, or -1.
 int16_t dosEmptyFile(int16_t handle);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -200,6 +201,32 @@ int16_t handleForDescriptor(int fd, bool canRead, bool canWrite) {
   handle->canRead = canRead;
   handle->canWrite = canWrite;
   return addHandle(std::move(handle));
+}
+
+namespace {
+
+// The standard output the program was started with, kept aside once the
+// console moved to standard error; -1 before.
+int savedStandardOutput = -1;
+
+}  // namespace
+
+bool dosConsoleToStandardError() {
+  if (savedStandardOutput >= 0) return true;
+  std::fflush(stdout);
+  int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (kept < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    if (kept >= 0) close(kept);
+    return false;
+  }
+  savedStandardOutput = kept;
+  return true;
+}
+
+int16_t dosOpenStandardOutput() {
+  if (savedStandardOutput < 0) return -1;
+  int fd = fcntl(savedStandardOutput, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  return handleForDescriptor(fd, false, true);
 }
 
 int16_t dosOpenRegular(const char* path) {

@@ -43,6 +43,9 @@ void pressAnyKey();
 // Prints the usage screen and ends the program with status 255.
 [[noreturn]] void showUsage();
 
+// Prints the usage screen and flushes the console (--help).
+void printUsageScreen();
+
 // Run -------------------------------------------------------------------------
 
 // The whole main program; returns the exit status.

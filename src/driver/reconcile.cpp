@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "files/files.h"
+#include "output/output.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
 
@@ -126,7 +127,7 @@ void reconcileOptions() {
     std::printf("\nIgnoring One Or More Of /E /F1 /F2 /N /RL /S /W With Compression /F3 Option\n");
   }
 
-  if (s.networkJobOn && (s.outputKind == 1 || s.dryRun)) {
+  if (s.networkJobOn && (s.outputKind == 1 || s.outputKind == kOutputStandard || s.dryRun)) {
     std::printf("\nIgnoring Network Print Job /J Option\n");
     s.networkJobOn = 0;
   }
@@ -194,6 +195,8 @@ void printRunSummary() {
   }
   if (s.dryRun) {
     std::printf("      No Output (Dry Run)\n");
+  } else if (s.outputKind == kOutputStandard) {
+    std::printf("      Output To Standard Output\n");
   } else {
     std::printf("      Output To %s %s\n", s.outputKind == 0 ? "Printer" : "File",
                 s.outputName.c_str());

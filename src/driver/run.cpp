@@ -243,8 +243,38 @@ int buildJobHeader() {
   return length < 0 ? 0 : length;
 }
 
+// --help, -h and --version as the only argument: the usage screen (status
+// 0, no key wait) or the program and its version. Returns the exit
+// status, or -1 for any other command line.
+int answerHostQuestion(int argc, char** argv) {
+  if (argc != 2) return -1;
+  const std::string argument = argv[1];
+  if (argument == "--version") {
+    AltFontBlock block = readAltFontBlock();
+    std::printf("FOLIAN %.*s\n", static_cast<int>(strnlen(block.version, sizeof block.version)),
+                block.version);
+    return 0;
+  }
+  if (argument != "--help" && argument != "-h") return -1;
+  printBanner();
+  recomputeFontGeometry();
+  setStartupDefaults();
+  printUsageScreen();
+  return 0;
+}
+
 int runFolian(int argc, char** argv) {
   PrintSettings& s = settings;
+  if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
+  // With /O- the listing goes to standard output: the console, banner
+  // first, goes to standard error.
+  const char* environment = dosGetEnv("FOLIAN");
+  if (standardOutputChosen(
+          environment != nullptr && std::strlen(environment) < 128 ? environment : nullptr, argc,
+          argv) &&
+      !dosConsoleToStandardError()) {
+    return 255;
+  }
   printBanner();
   readEnvironment();
   recomputeFontGeometry();

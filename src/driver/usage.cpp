@@ -48,6 +48,11 @@ void pressAnyKey() {
 }
 
 void showUsage() {
+  printUsageScreen();
+  std::exit(255);
+}
+
+void printUsageScreen() {
   const PrintSettings& s = settings;
   const char* n = kProgramName;
   char altFont[128];
@@ -81,5 +86,4 @@ void showUsage() {
   std::printf("   /Zn    alphabetize; n = A=all files specified/F=per fileSpec.");
   std::printf("\n");
   std::fflush(stdout);
-  std::exit(255);
 }

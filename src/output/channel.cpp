@@ -69,6 +69,11 @@ int applyOutputOption(const char* valueText) {
     s.dryRun = 1;
     return kOutputOptionOk;
   }
+  if (std::strcmp(valueText, "-") == 0) {
+    s.outputKind = kOutputStandard;
+    s.outputName = "Standard Output";
+    return kOutputOptionOk;
+  }
   // A file keeps the name as typed: it is the host file of exactly that
   // name. The port names are known in any case.
   std::string name = valueText;
@@ -86,6 +91,30 @@ int applyOutputOption(const char* valueText) {
   return kOutputOptionOk;
 }
 
+bool standardOutputChosen(const char* environmentText, int argc, char** argv) {
+  // The last /O decides; options end where readOptions stops taking them.
+  bool chosen = false;
+  auto look = [&chosen](const char* token) {
+    if (token[0] == '/' && (token[1] == 'O' || token[1] == 'o')) {
+      chosen = std::strcmp(token + 2, "-") == 0;
+    }
+  };
+  if (environmentText != nullptr) {
+    std::string text = environmentText;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(" \t\n\v\f\r", at)) != std::string::npos) {
+      size_t end = text.find_first_of(" \t\n\v\f\r", at);
+      look(text.substr(at, end == std::string::npos ? std::string::npos : end - at).c_str());
+      at = end;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '/' || std::strcmp(argv[i], "--") == 0 || dosIsHostFileSpec(argv[i])) break;
+    look(argv[i]);
+  }
+  return chosen;
+}
+
 void openOutput() {
   PrintSettings& s = settings;
   if (s.macroFileOn) {
@@ -97,6 +126,12 @@ void openOutput() {
       std::exit(255);
     }
     if (macro >= 0) dosClose(macro);
+  }
+  if (s.outputKind == kOutputStandard) {
+    s.outputHandle = dosOpenStandardOutput();
+    if (s.outputHandle == -1) failOpenOutput();
+    refuseOutputThatIsAnInput();
+    return;
   }
   if (s.outputKind == 1) {
     // Opened without emptying it, so that an output found to be one of the

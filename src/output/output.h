@@ -10,8 +10,17 @@
 constexpr int kOutputOptionOk = 0;
 constexpr int kOutputOptionComPort = 2;
 
+// outputKind of /O-: the standard output the program was started with.
+constexpr int16_t kOutputStandard = 2;
+
+// True when the last /O of the environment text (may be null) and of the
+// command-line options is /O-: the console must then go to standard error
+// before anything is printed.
+bool standardOutputChosen(const char* environmentText, int argc, char** argv);
+
 // Applies the value text of /O to the output fields of the settings: a
-// port (1..3, LPT1..LPT3 in any case), a dry run (empty or -1), else a file
+// port (1..3, LPT1..LPT3 in any case), a dry run (empty or -1), standard
+// output ("-"), else a file
 // whose name is kept as typed, of any length. Returns kOutputOptionOk or
 // kOutputOptionComPort (COM1..COM9 in any case); the option reader prints
 // the message.

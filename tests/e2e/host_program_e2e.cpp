@@ -1,0 +1,57 @@
+// End to end: FOLIAN as a host program: --help, -h and --version, and the
+// listing on standard output (/O-) with the console on standard error.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/pcl_reader.h"
+#include "support/run.h"
+
+namespace {
+
+TEST(HostProgramEndToEnd, HelpAndVersion) {
+  ScratchDir dir;
+  for (const char* help : {"--help", "-h"}) {
+    CommandResult r = runCommand(folianExe(), {help}, {.cwd = dir.path()});
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_EQ(r.out.find("FOLIAN Version 3.00  \nFOLIAN - HP LaserJet Landscape Text File"), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("   /Zn    alphabetize;"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Press Any Key"), std::string::npos) << r.out;
+  }
+  CommandResult version = runCommand(folianExe(), {"--version"}, {.cwd = dir.path()});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "FOLIAN 3.00\n");
+  // Only as the one argument: after an option they are file specifications.
+  CommandResult late = runCommand(folianExe(), {"/O", "--help"}, {.cwd = dir.path()});
+  EXPECT_EQ(late.status, 0);
+  EXPECT_NE(late.out.find("\nNo Files Match "), std::string::npos) << late.out;
+}
+
+TEST(HostProgramEndToEnd, ListingOnStandardOutputConsoleOnStandardError) {
+  ScratchDir dir;
+  dir.write("A.TXT", "one\ntwo\n");
+  CommandResult toFile = runCommand(folianExe(), {"/OOUT.PCL", "A.TXT"}, {.cwd = dir.path()});
+  ASSERT_EQ(toFile.status, 0) << toFile.out;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/O-", "A.TXT"}, {"/OX.PCL", "/O-", "A.TXT"}}) {
+    CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == dir.read("OUT.PCL")) << showPcl(r.out.substr(0, 300));
+    EXPECT_EQ(r.err.find("FOLIAN Version 3.00"), 0u) << r.err;
+    EXPECT_NE(r.err.find("      Output To Standard Output\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n1 File Printed In 1 Column On 1 Sheet Of Paper\n"), std::string::npos);
+  }
+  // From the environment too; a later /O file wins and the console stays.
+  CommandResult fromEnv =
+      runCommand(folianExe(), {"A.TXT"}, {.cwd = dir.path(), .env = {"FOLIAN=/C2 /O-"}});
+  EXPECT_EQ(fromEnv.status, 0);
+  EXPECT_TRUE(fromEnv.out == dir.read("OUT.PCL"));
+  CommandResult later = runCommand(folianExe(), {"/O-", "/OY.PCL", "A.TXT"}, {.cwd = dir.path()});
+  EXPECT_EQ(later.status, 0);
+  EXPECT_NE(later.out.find("      Output To File Y.PCL\n"), std::string::npos) << later.out;
+  EXPECT_TRUE(dir.read("Y.PCL") == dir.read("OUT.PCL"));
+}
+
+}  // namespace

@@ -262,6 +262,10 @@ int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, ui
 // the root, exists.
 bool dosIsHostFileSpec(const char* argument);
 
+// The directory of the running program's own executable, as a DOS path
+// and as the host names it. Returns false when the host cannot tell.
+bool dosProgramDirectory(std::string* dosPath, std::string* hostPath);
+
 // Environment and programs --------------------------------------------------
 
 // The value of an environment variable, or null.

@@ -82,3 +82,20 @@ int dosExec(const char* program, const char* argument) {
 }
 
 const char* dosGetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
+
+bool dosProgramDirectory(std::string* dosPath, std::string* hostPath) {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size() - 1) return false;
+  std::string host(buffer.data(), static_cast<size_t>(n));
+  size_t slash = host.rfind('/');
+  if (slash == std::string::npos || host[0] != '/') return false;
+  host.resize(slash == 0 ? 1 : slash);
+  std::string dos = "C:" + host;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  *dosPath = dos;
+  *hostPath = host;
+  return true;
+}

@@ -15,6 +15,10 @@ namespace {
 
 constexpr char kTypselVersion[] = "1.4";
 constexpr char kFolianExe[] = "FOLIAN.EXE";
+
+// The FOLIAN.EXE this run works on, as messages name it: the one in the
+// working directory, else the one beside TYPSEL's own executable.
+std::string folianExe = kFolianExe;
 constexpr char kMinimumFolian[] = "3.00";
 constexpr size_t kInputLineSize = 256;  // 255 characters and the NUL
 
@@ -37,7 +41,7 @@ void bell() { std::fputs("\x07", stdout); }
 // The endings that leave FOLIAN.EXE untouched. Nothing was written, so the
 // result of the close does not matter.
 int endUnchanged(Run& run, int status) {
-  std::printf("\nNo changes made to %s\n", kFolianExe);
+  std::printf("\nNo changes made to %s\n", folianExe.c_str());
   dosClose(run.handle);
   return status;
 }
@@ -45,7 +49,7 @@ int endUnchanged(Run& run, int status) {
 // A failed file operation: say which, never report success. Before the
 // writing starts the file is known to be unchanged, and that is said too.
 int endFileError(Run& run, bool unchanged, const char* before, const char* after = "") {
-  std::printf("\n%s%s%s\n", before, kFolianExe, after);
+  std::printf("\n%s%s%s\n", before, folianExe.c_str(), after);
   bell();
   if (unchanged) return endUnchanged(run, kTypselFileError);
   dosClose(run.handle);
@@ -135,21 +139,46 @@ int writeRecord(Run& run) {
   int16_t closed = dosClose(run.handle);
   run.handle = -1;
   if (closed != 0) {
-    std::printf("\nError closing %s\n", kFolianExe);  // the last writes may be lost
+    std::printf("\nError closing %s\n", folianExe.c_str());  // the last writes may be lost
     bell();
     return kTypselFileError;
   }
-  std::printf("\nChanges completed to %s\n", kFolianExe);
+  std::printf("\nChanges completed to %s\n", folianExe.c_str());
   return kTypselDone;
+}
+
+// Opens FOLIAN.EXE for reading and writing: in the working directory, else
+// beside TYPSEL's own executable (an installed TYPSEL changes the installed
+// FOLIAN). Returns the handle, or -1.
+int16_t openFolian() {
+  int16_t handle = dosOpen(kFolianExe, kDosReadWrite);
+  if (handle >= 0) return handle;
+  std::string dosDir;
+  std::string hostDir;
+  if (!dosProgramDirectory(&dosDir, &hostDir)) return -1;
+  handle = dosOpen((dosDir + "\\" + kFolianExe).c_str(), kDosReadWrite);
+  if (handle >= 0) folianExe = hostDir + "/" + kFolianExe;
+  return handle;
 }
 
 }  // namespace
 
 int runTypsel(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(
+        "Usage: TYPSEL [symbolSet pitch point style weight typeface]\n"
+        "Sets the alternate font of FOLIAN.EXE (in the working directory, else\n"
+        "beside TYPSEL). Without values it asks for each one.\n");
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("TYPSEL %s\n", kTypselVersion);
+    return 0;
+  }
   std::printf("\nTYPSEL - FOLIAN Alternate Font Configuration Utility - v%s\n", kTypselVersion);
 
   Run run;
-  run.handle = dosOpen(kFolianExe, kDosReadWrite);
+  run.handle = openFolian();
   if (run.handle < 0) {
     std::printf("Cannot open %s with read/write access.\n", kFolianExe);
     bell();

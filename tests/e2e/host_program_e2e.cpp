@@ -29,6 +29,18 @@ TEST(HostProgramEndToEnd, HelpAndVersion) {
   EXPECT_NE(late.out.find("\nNo Files Match "), std::string::npos) << late.out;
 }
 
+TEST(HostProgramEndToEnd, TypselHelpAndVersionChangeNothing) {
+  ScratchDir dir;
+  for (const char* help : {"--help", "-h"}) {
+    CommandResult r = runCommand(typselExe(), {help}, {.cwd = dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Usage: TYPSEL [symbolSet pitch point style weight typeface]\n"), 0u);
+  }
+  CommandResult version = runCommand(typselExe(), {"--version"}, {.cwd = dir.path()});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "TYPSEL 1.4\n");
+}
+
 TEST(HostProgramEndToEnd, ListingOnStandardOutputConsoleOnStandardError) {
   ScratchDir dir;
   dir.write("A.TXT", "one\ntwo\n");

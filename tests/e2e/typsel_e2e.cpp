@@ -47,13 +47,17 @@ class TypselEndToEnd : public ::testing::Test {
     record_ = exe_.find("AltSymset", 40000);
     ASSERT_NE(record_, std::string::npos) << "FOLIAN.EXE carries no record";
     dir_.write("FOLIAN.EXE", exe_);
+    // A copy of TYPSEL with no FOLIAN.EXE beside it: where the working
+    // directory has none, it must not reach the build's.
+    bin_.write("TYPSEL.EXE", readFile(typselExe()));
+    std::filesystem::permissions(bin_.at("TYPSEL.EXE"), std::filesystem::perms::owner_all);
   }
 
   CommandResult run(const std::vector<std::string>& args) {
-    return runCommand(typselExe(), args, {.cwd = dir_.path(), .timeoutSeconds = 20});
+    return runCommand(bin_.at("TYPSEL.EXE"), args, {.cwd = dir_.path(), .timeoutSeconds = 20});
   }
   CommandResult talk(const std::vector<std::string>& args, const std::string& input) {
-    return runCommand(typselExe(), args,
+    return runCommand(bin_.at("TYPSEL.EXE"), args,
                       {.cwd = dir_.path(), .input = input, .hasInput = true, .timeoutSeconds = 20});
   }
 
@@ -82,6 +86,7 @@ class TypselEndToEnd : public ::testing::Test {
   void expectUntouched(const std::string& what) const { expectFile(exe_, what); }
 
   ScratchDir dir_;
+  ScratchDir bin_;
   std::string exe_;
   size_t record_ = 0;
 };

@@ -63,4 +63,37 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
   }
 }
 
+TEST(InstallEndToEnd, DebianPackage) {
+  ScratchDir out;
+  CommandResult pack = runCommand(
+      "/usr/bin/env",
+      {"cpack", "-G", "DEB", "--config", buildDir() + "/CPackConfig.cmake", "-B", out.path()},
+      {.timeoutSeconds = 240});
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  const std::string deb = out.at("folian_3.0.0_amd64.deb");
+  ASSERT_TRUE(out.exists("folian_3.0.0_amd64.deb")) << pack.out;
+  CommandResult control = runCommand("/usr/bin/env", {"dpkg-deb", "-f", deb});
+  EXPECT_NE(control.out.find("Package: folian\n"), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("Version: 3.0.0\n"), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("Depends: "), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("libc6"), std::string::npos) << control.out;
+
+  ScratchDir root;
+  CommandResult unpack = runCommand("/usr/bin/env", {"dpkg", "-x", deb, root.path()});
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+  for (const char* file : {"usr/bin/FOLIAN.EXE", "usr/bin/folian", "usr/bin/typsel",
+                           "usr/share/man/man1/folian.1", "usr/share/man/man1/typsel.1",
+                           "usr/share/doc/folian/README.md"}) {
+    EXPECT_TRUE(root.exists(file)) << file;
+  }
+  CommandResult version = runCommand(root.at("usr/bin/folian"), {"--version"});
+  EXPECT_EQ(version.out, "FOLIAN 3.00\n");
+  ScratchDir work;
+  work.write("a.txt", "from the package\n");
+  CommandResult listing =
+      runCommand(root.at("usr/bin/folian"), {"/OOUT.PCL", "a.txt"}, {.cwd = work.path()});
+  EXPECT_EQ(listing.status, 0) << listing.out;
+  EXPECT_NE(work.read("OUT.PCL").find("from the package"), std::string::npos);
+}
+
 }  // namespace

@@ -53,7 +53,15 @@ void readEnvironment() {
 
 // Sends the job header straight to the output, then (once per run) the
 // macro file. Ends the program with status 20 when the download fails.
+// The output is opened when the first file is about to print, so that a
+// run that prints nothing starts no print job and no connection.
+bool outputOpened = false;
+
 void startJob() {
+  if (!settings.dryRun && !outputOpened) {
+    openOutput();
+    outputOpened = true;
+  }
   int length = buildJobHeader();
   writeOutput(scratchBuffer, static_cast<size_t>(length));
   // The printer reset of the header deletes the hole-punch marker macro:
@@ -293,7 +301,6 @@ int runFolian(int argc, char** argv) {
     expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
   }
   reconcileOptions();
-  if (!s.dryRun) openOutput();
   if (!allocateEngineBuffers()) failNoMemory();
 
   listRestoreSlot(kFilesSlot);
@@ -315,7 +322,7 @@ int runFolian(int argc, char** argv) {
   listFreeAll();
   listSaveSlot(kFilesSlot);
   releaseEngineBuffers();
-  if (s.outputKind == 1 && !s.dryRun && s.filesPrinted == 0) {
+  if (s.outputKind == 1 && outputOpened && s.filesPrinted == 0) {
     closeOutput();
     dosDelete(s.outputName.c_str());
   }

@@ -2,6 +2,7 @@
 // listing on standard output (/O-) with the console on standard error.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -64,6 +65,33 @@ TEST(HostProgramEndToEnd, ListingOnStandardOutputConsoleOnStandardError) {
   EXPECT_EQ(later.status, 0);
   EXPECT_NE(later.out.find("      Output To File Y.PCL\n"), std::string::npos) << later.out;
   EXPECT_TRUE(dir.read("Y.PCL") == dir.read("OUT.PCL"));
+}
+
+// The output is opened for the first file that prints: a run that prints
+// nothing starts no lp job and leaves an existing output file alone.
+TEST(HostProgramEndToEnd, NothingPrintedStartsNoJob) {
+  ScratchDir dir;
+  dir.write("bin/lp", "#!/bin/sh\ntouch \"$(dirname \"$0\")/RAN\"\ncat > /dev/null\n");
+  chmod(dir.at("bin/lp").c_str(), 0755);
+  const std::string path = "PATH=" + dir.at("bin") + ":/usr/bin:/bin";
+  CommandResult none = runCommand(folianExe(), {"NOTHING*.TXT"},
+                                  {.cwd = dir.path(), .env = {path, "FOLIAN_LPT1=cups:Office"}});
+  EXPECT_EQ(none.status, 0) << none.out;
+  EXPECT_NE(none.out.find("\n0 Files Printed In 0 Columns On 0 Sheets Of Paper\n"),
+            std::string::npos)
+      << none.out;
+  EXPECT_FALSE(dir.exists("bin/RAN"));
+  // A file that prints starts the job.
+  dir.write("A.TXT", "a\n");
+  CommandResult one = runCommand(folianExe(), {"A.TXT"},
+                                 {.cwd = dir.path(), .env = {path, "FOLIAN_LPT1=cups:Office"}});
+  EXPECT_EQ(one.status, 0) << one.out;
+  EXPECT_TRUE(dir.exists("bin/RAN"));
+
+  dir.write("OLD.PCL", "kept");
+  CommandResult file = runCommand(folianExe(), {"/OOLD.PCL", "NOTHING*.TXT"}, {.cwd = dir.path()});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(dir.read("OLD.PCL"), "kept");
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ constexpr char kTitleCursor[] = "\x1b*p%dy%dX\n\x1b= ";
 constexpr char kMarkerMacro[] =
     "\x1b&f30yX\x1b*c75a75b11g2P\x1b&fS\x1b*p+37X\x1b*c3a75bP\x1b&f1sS\x1b*p+37Y\x1b*c75a3bP"
     "\x1b&f1s30y1X";
-constexpr char kLongEdgeMarkerPosition[] = "\x1b*p80y275X";
+constexpr char kLongEdgeMarkerPosition[] = "\x1b*p80y%dX";
 constexpr char kLongEdgeMarkers[] = "\x1b&f30y3X\x1b*p+1275X\x1b&f3X\x1b*p+1275X\x1b&f3X";
-constexpr char kShortEdgeMarkerPosition[] = "\x1b*p413y%dX";
+constexpr char kShortEdgeMarkerPosition[] = "\x1b*p%dy%dX";
 constexpr char kShortEdgeMarkers[] = "\x1b&f30y3X\x1b*p+825Y\x1b&f3X\x1b*p+825Y\x1b&f3X";
 constexpr char kTextPosition[] =
     "\x1b"
@@ -129,6 +129,14 @@ void writeHeaderLines() {
 
 }  // namespace
 
+int16_t longEdgeMarkerX() {
+  return static_cast<int16_t>(paperFacts(settings.paper).logicalWidth / 2 - 1275 - 40);
+}
+
+int16_t shortEdgeMarkerY() {
+  return static_cast<int16_t>(paperFacts(settings.paper).logicalHeight / 2 - 825 - 37);
+}
+
 void writeFilteredFormat(const char* format, ...) {
   // Every command of the page furniture is formatted for every column: skip
   // the work when the filter drops it, and fill the "%d" fields (the only
@@ -231,7 +239,7 @@ void drawFrame() {
   }
   if (s.binderMode == 1 && s.columnOnSide == 1 && front && !s.noHolePunchMarkers) {
     marginsToZero();
-    writeFiltered(kLongEdgeMarkerPosition);
+    writeFilteredFormat(kLongEdgeMarkerPosition, longEdgeMarkerX());
     writeFiltered(kLongEdgeMarkers);
   }
   if (sheetStep() && !s.noFrameLines) {
@@ -243,7 +251,7 @@ void drawFrame() {
   }
   if (sheetStep() && s.binderMode == 2 && front && !s.noHolePunchMarkers) {
     ensureMarginsToZero();
-    writeFilteredFormat(kShortEdgeMarkerPosition, g.left - 125);
+    writeFilteredFormat(kShortEdgeMarkerPosition, shortEdgeMarkerY(), g.left - 125);
     writeFiltered(kShortEdgeMarkers);
   }
   if (s.pageFormat == 1 && s.columnOnSide < s.columnsPerPage) {

@@ -58,7 +58,7 @@ TEST_F(RenderTemplateTest, FieldTexts) {
   };
   for (const Case& c : cases) {
     setReportFile();
-    settings.charsPerColumn = 1;  // no widening
+    settings.charsPerColumn = 200;  // left-justified lines: neither widened nor cut
     settings.fileYear = c.year;
     settings.fileMonth = c.month;
     settings.fileDay = c.day;
@@ -138,6 +138,7 @@ TEST_F(RenderTemplateTest, ExpandedLineIsCutAtItsBuffer) {
 
 TEST_F(RenderTemplateTest, WholeLongFileNameAndTitleKeptInFrontOfByte1000) {
   setReportFile();
+  settings.charsPerColumn = 2000;  // a band wider than the title's room
   const std::string name(kFileNameSize - 1, 'N');
   std::strcpy(settings.fileName, name.c_str());
   EXPECT_EQ(renderTitle("[$FN]"), "[" + name + "]");
@@ -226,6 +227,7 @@ TEST_F(RenderHeaderTest, HeaderLineIsCutToTheLineBuffer) {
 }
 
 TEST_F(RenderHeaderTest, HeaderLinesLeaveScratchBufferAlone) {
+  settings.charsPerColumn = 200;  // the long line fits its band
   std::memset(scratchBuffer, '#', kScratchSize);
   const std::string written = renderHeader("$FN$FN$FN$FN$FN$FN~B", 2);
   EXPECT_EQ(std::string(scratchBuffer, kScratchSize), std::string(kScratchSize, '#'));

@@ -178,11 +178,26 @@ ColumnGeometry columnGeometry() {
     g.vOffset = front ? s.binderMarginLines
                       : static_cast<int16_t>(-s.binderMarginLines + (s.titleOn ? 2 : 0));
   }
-  g.topRow =
-      static_cast<int16_t>(static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) +
-                           g.vOffset + s.topMarginBase);
-  g.top = roundDots((g.topRow - 0.25) * dotsPerLine);
+  g.bandAbove = !front && s.duplexMode != 0 && s.binderMode == 1;
   g.frameHeight = roundDots((s.linesPerColumn + 0.25) * dotsPerLine);
+  g.titleHeight = roundDots(600.0 / s.linesPerInch);
+  for (;;) {
+    g.topRow =
+        static_cast<int16_t>(static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) +
+                             g.vOffset + s.topMarginBase);
+    g.top = roundDots((g.topRow - 0.25) * dotsPerLine);
+    g.bandTop = g.bandAbove ? static_cast<int16_t>(g.top - g.titleHeight)
+                            : static_cast<int16_t>(g.top + g.frameHeight);
+    // A title band above the frame that would reach into the unprintable
+    // border at the top of the sheet moves down with the text a line at a
+    // time (with large fonts only). The back's column then ends no lower
+    // than the front's, which lies two lines and the binder offset lower.
+    if (!g.bandAbove || !s.titleOn || g.bandTop >= kUnprintableDots ||
+        g.vOffset >= s.binderMarginLines + 2) {
+      break;
+    }
+    ++g.vOffset;
+  }
   if (s.pageFormat == 0) {
     g.frameChars =
         static_cast<int16_t>(s.charsPerColumn + 3 + s.leftIndent + (s.lineNumbersOn ? 6 : 0));
@@ -199,10 +214,6 @@ ColumnGeometry columnGeometry() {
   g.leftChars = static_cast<int16_t>(slotStart + binder + centring);
   g.left = roundDots(g.leftChars * dotsPerChar);
   g.headerHeight = roundDots((s.headerLineCount + 0.25) * dotsPerLine);
-  g.titleHeight = roundDots(600.0 / s.linesPerInch);
-  g.bandAbove = !front && s.duplexMode != 0 && s.binderMode == 1;
-  g.bandTop = g.bandAbove ? static_cast<int16_t>(g.top - g.titleHeight)
-                          : static_cast<int16_t>(g.top + g.frameHeight);
   // The text starts one character inside the frame; the page-format
   // centring counts on a front side only.
   g.textLeft = static_cast<int16_t>(slotStart + 1 + binder + (front ? centring : 0));

@@ -78,6 +78,16 @@ void divideLineWidth(int16_t lineWidth, int16_t gutter) {
 }  // namespace
 
 void computeColumnGeometry() {
+  // A column whose lowest line (the title band's outer line, or the frame's
+  // bottom line) would lie in the unprintable border at the foot of the
+  // sheet gives up a line.
+  PrintSettings& s = settings;
+  const int32_t bottomLimit = paperFacts(s.paper).logicalHeight - kUnprintableDots - 1;
+  while (s.maxLinesPerColumn > 1 && lowestFrameLine() > bottomLimit) {
+    s.maxLinesPerColumn = static_cast<int16_t>(s.maxLinesPerColumn - 1);
+    if (s.linesPerColumn > s.maxLinesPerColumn) s.linesPerColumn = s.maxLinesPerColumn;
+  }
+
   const int16_t lineWidth = settings.lineWidthChars;
   const int16_t gutter = settings.columnGutter;
   // A frame line on the logical page's edge or beyond it is not printed:
@@ -87,6 +97,18 @@ void computeColumnGeometry() {
     divideLineWidth(width, gutter);
     if (rightmostFrameLine() <= limit || settings.charsPerColumn < 2) return;
   }
+}
+
+int32_t lowestFrameLine() {
+  const PrintSettings& s = settings;
+  const double dotsPerLine = 300.0 / s.linesPerInch;
+  auto dots = [](double value) { return static_cast<int32_t>(value + 0.5); };
+  // The longest column, lowest on a front side with long-edge binding.
+  const int32_t lines = s.titleOn ? s.maxLinesPerColumn - 2 : s.maxLinesPerColumn;
+  const int32_t topRow = s.topMarginBase + (s.binderMode == 1 ? s.binderMarginLines : 0);
+  int32_t bottom = dots((topRow - 0.25) * dotsPerLine) + dots((lines + 0.25) * dotsPerLine);
+  if (s.titleOn) bottom += dots(600.0 / s.linesPerInch);
+  return bottom;
 }
 
 int32_t rightmostFrameLine() {

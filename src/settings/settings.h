@@ -190,10 +190,19 @@ void setStartupDefaults();
 void recomputeFontGeometry();
 
 // Derives columnSlotWidth and charsPerColumn and adjusts lineWidthChars
-// and columnGutter (called once, by the reconciliation). When the right
-// line of the last frame would not lie inside the paper's logical page,
-// the line width is taken down a character at a time until it does.
+// and columnGutter (called once, by the reconciliation, before the title
+// takes its two lines). When the right line of the last frame would not lie
+// inside the paper's logical page, the line width is taken down a character
+// at a time until it does; when the lowest line of a full column would lie
+// in the unprintable border at the foot of the sheet, maxLinesPerColumn
+// (and linesPerColumn beyond it) is taken down a line at a time until not.
 void computeColumnGeometry();
+
+// The y of the lowest line of a side (the title band's outer line, or the
+// frame's bottom line without a title) for a column of maxLinesPerColumn
+// lines, the title's two included, on a front side; in dots from the top of
+// the logical page, from the geometry in settings.
+int32_t lowestFrameLine();
 
 // The x of the rightmost frame line of a side (the last column of a front
 // side, where a short-edge binder margin shifts it), in dots from the

@@ -49,7 +49,7 @@ void makeFieldText(int16_t kind, char* out, size_t size) {
       return;
     }
     case PageNumber: {
-      char digits[8];
+      char digits[12];  // a 32-bit page number has up to 10 digits
       size_t n = 0;
       unsigned value = s.pageNumber;
       do {
@@ -192,8 +192,8 @@ size_t widen(char* out, size_t size, size_t length, size_t split, bool marked,
 
 // Shortens a line of `length` characters that is longer than `band` so
 // that its part after the split point stays whole: the part before it
-// keeps its end behind a '~' and one blank separates the two. When no two
-// characters of that part find room it is dropped and the whole part after
+// keeps its end behind a '~' and one blank separates the two. When not one
+// character of that part finds room it is dropped and the whole part after
 // the split ends at the band's right edge; a part after the split that is
 // itself longer than the band is cut at the band's edge.
 size_t shortenLeftPart(char* out, size_t length, size_t split, size_t band) {
@@ -240,8 +240,8 @@ size_t fitTemplateLine(const char* format, int16_t fillMark, int16_t justificati
   if (band <= 0 || length <= static_cast<size_t>(band)) return length;
   const size_t edge = static_cast<size_t>(band);
   if (shortenLeft && marked) {
-    // The split of a widened line never comes here: widening only reaches
-    // the band, so the line was not widened.
+    // A line with a mark was widened to the band at most, so a line longer
+    // than the band was not widened: the split is where the mark stood.
     return shortenLeftPart(out, length, split, edge);
   }
   out[edge] = '\0';

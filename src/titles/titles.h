@@ -98,7 +98,7 @@ size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justific
 // band's edge, except that with `shortenLeft` a line with a fill mark keeps
 // its part after the mark whole and shortens the part before it, keeping
 // that part's end behind a '~' and one blank (the part before the mark is
-// dropped when fewer than two of its characters find room, and a part
+// dropped when not one of its characters finds room, and a part
 // after the mark longer than the band is cut at the band's edge). A line
 // that fits is the same as expandTemplateLine's. Returns the length.
 size_t fitTemplateLine(const char* format, int16_t fillMark, int16_t justification,

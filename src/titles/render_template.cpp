@@ -131,8 +131,8 @@ namespace {
 // Expands the placeholders of one compiled line into `out` (NUL-terminated,
 // cut at size - 1). *split is where the fill mark stood in the expanded
 // text and *marked tells whether the line has one. Returns the length.
-size_t expandFields(const char* format, int16_t fillMark, const char* const* fields,
-                    int fieldCount, char* out, size_t size, size_t* split, bool* marked) {
+size_t expandFields(const char* format, int16_t fillMark, const char* const* fields, int fieldCount,
+                    char* out, size_t size, size_t* split, bool* marked) {
   const size_t limit = size - 1;
   size_t length = 0;
   int nextField = 0;

@@ -68,10 +68,11 @@ uint8_t compileTemplate(TemplateKind which, bool fromFile, const char* source, s
 // Renders the compiled lines of `which` for the page or column being
 // started, from the file fields and the page number in settings, each kept
 // within its band (fitTemplateLine: a title shortens its part before the
-// fill mark, a header line is cut). Header lines are written into the column through the line output (each cut to
-// engine.lineCapacity); scratchBuffer is not touched. The title is left,
-// NUL-terminated and at most kTitleTextMax characters, in scratchBuffer
-// (empty when there is no title line). The caller's current list is kept.
+// fill mark, a header line is cut). Header lines are written into the
+// column through the line output (each cut to engine.lineCapacity);
+// scratchBuffer is not touched. The title is left, NUL-terminated and at
+// most kTitleTextMax characters, in scratchBuffer (empty when there is no
+// title line). The caller's current list is kept.
 void renderTemplate(TemplateKind which);
 
 // Clears both compiled templates (start-up and test fixtures). The line

@@ -181,8 +181,7 @@ TEST_F(RenderTemplateTest, LinesFittedToTheirBand) {
   } cases[] = {
       {"a title that fits is widened as before", "%s%s", 2, kJustifyLeft, 34, 34, true,
        "SERVER.LOG    3-5-90  2:07p  Pg 14"},
-      {"exactly the band", "%s%s", 2, kJustifyLeft, 30, 30, true,
-       "SERVER.LOG3-5-90  2:07p  Pg 14"},
+      {"exactly the band", "%s%s", 2, kJustifyLeft, 30, 30, true, "SERVER.LOG3-5-90  2:07p  Pg 14"},
       {"the left part keeps its end behind a tilde", "%s%s", 2, kJustifyLeft, 28, 28, true,
        "~ER.LOG 3-5-90  2:07p  Pg 14"},
       {"one character of the left part", "%s%s", 2, kJustifyLeft, 23, 23, true,
@@ -200,8 +199,8 @@ TEST_F(RenderTemplateTest, LinesFittedToTheirBand) {
        "SERVER.LOG 3-5-90  2"},
       {"right-justified and too long: cut", "%s %s", 0, kJustifyRight, 20, 20, true,
        "SERVER.LOG 3-5-90  2"},
-      {"a band narrower than the width: a mark fills to the band", "A%sB", 3, kJustifyLeft, 20,
-       16, false, "ASERVER.LOG    B"},
+      {"a band narrower than the width: a mark fills to the band", "A%sB", 3, kJustifyLeft, 20, 16,
+       false, "ASERVER.LOG    B"},
       {"right-justified fills to the band", "%s", 0, kJustifyRight, 20, 14, false,
        "    SERVER.LOG"},
       {"centred in the width, cut at the band", "%s", 0, kJustifyCenter, 30, 16, false,
@@ -321,8 +320,7 @@ TEST_F(RenderHeaderTest, HeaderLinesAreCutAtTheirBandsEdge) {
   // mark gives no priority to the part after it.
   const std::string longName(60, 'n');
   std::strcpy(settings.fileName, longName.c_str());
-  EXPECT_EQ(renderHeader("$FN$MC Pg $PN~short", 2),
-            std::string(40, 'n') + "\r\n" + "short\r\n");
+  EXPECT_EQ(renderHeader("$FN$MC Pg $PN~short", 2), std::string(40, 'n') + "\r\n" + "short\r\n");
 }
 
 TEST_F(RenderHeaderTest, PageFormatHeaderLinesEndAtTheFrameBehindTheLeftIndent) {

@@ -290,6 +290,12 @@ void applyOption(const char* token) {
         outOfRange(letter);
       }
       break;
+    case 'G':
+      // The paper decides the lines a column can hold: later options (/L)
+      // are checked against it, as after /A.
+      if (paperFromName(value, &s.paper) != 0) outOfRange(letter);
+      recomputeFontGeometry();
+      break;
     case 'H':
       applyHeader(value);
       break;

@@ -211,6 +211,7 @@ void printRunSummary() {
     if (s.noHolePunchMarkers) std::printf(" Without Hole Punch Markers");
     std::printf("\n");
   }
+  std::printf("      %s Paper\n", paperFacts(s.paper).name);
   std::printf("      %2d Columns Per Side\n", s.columnsPerPage);
   std::printf("      %2d Characters Per Column\n", s.charsPerColumn + 1);
   if (s.leftIndent != 0) std::printf("      %2d Space Left Margin\n", s.leftIndent);

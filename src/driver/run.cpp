@@ -21,6 +21,7 @@ bool environmentOptionsPresent = false;
 namespace {
 
 constexpr char kProgramName[] = "FOLIAN.EXE";
+constexpr char kHostPapersizePath[] = "/etc/papersize";  // Debian's system paper
 
 // Each file's own counts are taken from the totals after the previous
 // file's report.
@@ -241,11 +242,18 @@ int buildJobHeader() {
   const PrintSettings& s = settings;
   int topMargin =
       static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) + s.topMarginBase;
+  // Letter is the printers' default size and its header names none; any
+  // other size is selected first in the page group, before the source and
+  // the orientation, since the size command resets the margins.
+  char size[8] = "";
+  if (s.paper != Paper::Letter) {
+    std::snprintf(size, sizeof size, "%da", paperFacts(s.paper).pclSizeCode);
+  }
   int length =
       std::snprintf(scratchBuffer, kScratchSize,
                     "\x1b"
-                    "E\x1b&ll%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
-                    s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin,
+                    "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
+                    size, s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin,
                     s.fontSymbolSet, s.fontPitch, s.fontPoint, static_cast<unsigned>(s.fontStyle),
                     static_cast<int>(s.fontWeight), s.fontTypeface, s.hmi);
   return length < 0 ? 0 : length;
@@ -285,6 +293,7 @@ int runFolian(int argc, char** argv) {
   }
   printBanner();
   readEnvironment();
+  s.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
   recomputeFontGeometry();
   setStartupDefaults();
   // Without arguments, text on standard input is printed; without it, the

@@ -69,6 +69,8 @@ void printUsageScreen() {
   std::printf("   /D[n]  duplex printing; n = bind mode: L=long/S=short/M=manual.\n");
   std::printf("   /E#    expand tabs; # = %d..%d spaces.\n", 1, 10);
   std::printf("   /Fn    format; C=column/P=page.\n");
+  std::printf("   /Gn    paper size; n = LETTER/A4/LEGAL; default = %s.\n",
+              paperFacts(s.paper).option);
   std::printf("   /H     header options.\n");
   std::printf("   /In#   indent; n = T=top/L=left; # = lines or columns.\n");
   std::printf("   /J[n]  network print job; n = optional print job configuration.\n");

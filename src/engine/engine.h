@@ -125,6 +125,13 @@ struct ColumnGeometry {
 };
 ColumnGeometry columnGeometry();
 
+// The hole-punch markers, three a quarter inch square, are centred on the
+// paper's logical page: the long-edge ones (at y 80, 1275 dots apart) start
+// at this x, 275 on Letter; the short-edge ones (825 dots apart, 125 dots
+// left of the frame) start at this y, 413 on Letter.
+int16_t longEdgeMarkerX();
+int16_t shortEdgeMarkerY();
+
 // Sides ---------------------------------------------------------------------
 
 // Ends the current side: "\f", counts it, turns it in duplex, counts a new

@@ -22,9 +22,9 @@ constexpr char kTitleCursor[] = "\x1b*p%dy%dX\n\x1b= ";
 constexpr char kMarkerMacro[] =
     "\x1b&f30yX\x1b*c75a75b11g2P\x1b&fS\x1b*p+37X\x1b*c3a75bP\x1b&f1sS\x1b*p+37Y\x1b*c75a3bP"
     "\x1b&f1s30y1X";
-constexpr char kLongEdgeMarkerPosition[] = "\x1b*p80y275X";
+constexpr char kLongEdgeMarkerPosition[] = "\x1b*p80y%dX";
 constexpr char kLongEdgeMarkers[] = "\x1b&f30y3X\x1b*p+1275X\x1b&f3X\x1b*p+1275X\x1b&f3X";
-constexpr char kShortEdgeMarkerPosition[] = "\x1b*p413y%dX";
+constexpr char kShortEdgeMarkerPosition[] = "\x1b*p%dy%dX";
 constexpr char kShortEdgeMarkers[] = "\x1b&f30y3X\x1b*p+825Y\x1b&f3X\x1b*p+825Y\x1b&f3X";
 constexpr char kTextPosition[] =
     "\x1b"
@@ -129,6 +129,14 @@ void writeHeaderLines() {
 
 }  // namespace
 
+int16_t longEdgeMarkerX() {
+  return static_cast<int16_t>(paperFacts(settings.paper).logicalWidth / 2 - 1275 - 40);
+}
+
+int16_t shortEdgeMarkerY() {
+  return static_cast<int16_t>(paperFacts(settings.paper).logicalHeight / 2 - 825 - 37);
+}
+
 void writeFilteredFormat(const char* format, ...) {
   // Every command of the page furniture is formatted for every column: skip
   // the work when the filter drops it, and fill the "%d" fields (the only
@@ -170,11 +178,26 @@ ColumnGeometry columnGeometry() {
     g.vOffset = front ? s.binderMarginLines
                       : static_cast<int16_t>(-s.binderMarginLines + (s.titleOn ? 2 : 0));
   }
-  g.topRow =
-      static_cast<int16_t>(static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) +
-                           g.vOffset + s.topMarginBase);
-  g.top = roundDots((g.topRow - 0.25) * dotsPerLine);
+  g.bandAbove = !front && s.duplexMode != 0 && s.binderMode == 1;
   g.frameHeight = roundDots((s.linesPerColumn + 0.25) * dotsPerLine);
+  g.titleHeight = roundDots(600.0 / s.linesPerInch);
+  for (;;) {
+    g.topRow =
+        static_cast<int16_t>(static_cast<int16_t>((s.maxLinesPerColumn - s.linesPerColumn) / 2) +
+                             g.vOffset + s.topMarginBase);
+    g.top = roundDots((g.topRow - 0.25) * dotsPerLine);
+    g.bandTop = g.bandAbove ? static_cast<int16_t>(g.top - g.titleHeight)
+                            : static_cast<int16_t>(g.top + g.frameHeight);
+    // A title band above the frame that would reach into the unprintable
+    // border at the top of the sheet moves down with the text a line at a
+    // time (with large fonts only). The back's column then ends no lower
+    // than the front's, which lies two lines and the binder offset lower.
+    if (!g.bandAbove || !s.titleOn || g.bandTop >= kUnprintableDots ||
+        g.vOffset >= s.binderMarginLines + 2) {
+      break;
+    }
+    ++g.vOffset;
+  }
   if (s.pageFormat == 0) {
     g.frameChars =
         static_cast<int16_t>(s.charsPerColumn + 3 + s.leftIndent + (s.lineNumbersOn ? 6 : 0));
@@ -191,10 +214,6 @@ ColumnGeometry columnGeometry() {
   g.leftChars = static_cast<int16_t>(slotStart + binder + centring);
   g.left = roundDots(g.leftChars * dotsPerChar);
   g.headerHeight = roundDots((s.headerLineCount + 0.25) * dotsPerLine);
-  g.titleHeight = roundDots(600.0 / s.linesPerInch);
-  g.bandAbove = !front && s.duplexMode != 0 && s.binderMode == 1;
-  g.bandTop = g.bandAbove ? static_cast<int16_t>(g.top - g.titleHeight)
-                          : static_cast<int16_t>(g.top + g.frameHeight);
   // The text starts one character inside the frame; the page-format
   // centring counts on a front side only.
   g.textLeft = static_cast<int16_t>(slotStart + 1 + binder + (front ? centring : 0));
@@ -231,7 +250,7 @@ void drawFrame() {
   }
   if (s.binderMode == 1 && s.columnOnSide == 1 && front && !s.noHolePunchMarkers) {
     marginsToZero();
-    writeFiltered(kLongEdgeMarkerPosition);
+    writeFilteredFormat(kLongEdgeMarkerPosition, longEdgeMarkerX());
     writeFiltered(kLongEdgeMarkers);
   }
   if (sheetStep() && !s.noFrameLines) {
@@ -243,7 +262,7 @@ void drawFrame() {
   }
   if (sheetStep() && s.binderMode == 2 && front && !s.noHolePunchMarkers) {
     ensureMarginsToZero();
-    writeFilteredFormat(kShortEdgeMarkerPosition, g.left - 125);
+    writeFilteredFormat(kShortEdgeMarkerPosition, shortEdgeMarkerY(), g.left - 125);
     writeFiltered(kShortEdgeMarkers);
   }
   if (s.pageFormat == 1 && s.columnOnSide < s.columnsPerPage) {

@@ -19,6 +19,38 @@ constexpr uint8_t kInsideRange = 1;
 constexpr uint8_t kNoRange = 2;
 constexpr uint8_t kPastRange = 3;
 
+// Paper sizes. The logical page of each, in landscape, comes from
+// paperFacts; every mark on a side lies inside it and at least
+// kUnprintableDots from every physical edge.
+enum class Paper : uint8_t { Letter, A4, Legal };
+
+struct PaperFacts {
+  const char* name;       // "Letter", "A4", "Legal": the run summary's word
+  const char* option;     // "LETTER", "A4", "LEGAL": the /G value and the usage screen
+  int16_t pclSizeCode;    // page size command value (ESC&l#A)
+  int16_t logicalWidth;   // landscape logical page, dots at 300 dpi
+  int16_t logicalHeight;  // landscape logical page height (the sheet's short edge)
+  int16_t physicalWidth;  // the sheet's long edge
+  int16_t sideOffset;     // landscape logical page's offset from the sheet's left edge
+};
+
+// Dots along every physical edge that printers cannot mark.
+constexpr int16_t kUnprintableDots = 50;
+
+// The facts of `paper`.
+const PaperFacts& paperFacts(Paper paper);
+
+// The paper named by `name` (LETTER, A4 or LEGAL, case ignored) in *paper.
+// Returns 0, or -1 with *paper unchanged when the name is none of them.
+int16_t paperFromName(const char* name, Paper* paper);
+
+// The host's paper setting as Debian's tools read it: the PAPERSIZE value
+// `variable` when it is set and not empty, else the first word of the file
+// at `papersizePath` (lines starting with "#" skipped). The names letter, a4
+// and legal (case ignored) select their paper; anything else, a missing
+// value or an unreadable file gives Letter.
+Paper hostPaper(const char* variable, const char* papersizePath);
+
 constexpr size_t kScratchSize = 4000;
 constexpr size_t kTemplateTextSize = 300;
 constexpr size_t kMacroPathSize = 4096;  // a normalised host path is never cut
@@ -37,6 +69,7 @@ struct PrintSettings {
   uint16_t altSymsetFallback = 341;
 
   // Layout.
+  Paper paper = Paper::Letter;  // /G, else the host's setting (run driver)
   int16_t columnsPerPage = 2;
   int16_t pageFormat = 0;  // 0 column format, 1 page format
   int16_t leftIndent = 0;
@@ -162,8 +195,24 @@ void setStartupDefaults();
 void recomputeFontGeometry();
 
 // Derives columnSlotWidth and charsPerColumn and adjusts lineWidthChars
-// and columnGutter (called once, by the reconciliation).
+// and columnGutter (called once, by the reconciliation, before the title
+// takes its two lines). When the right line of the last frame would not lie
+// inside the paper's logical page, the line width is taken down a character
+// at a time until it does; when the lowest line of a full column would lie
+// in the unprintable border at the foot of the sheet, maxLinesPerColumn
+// (and linesPerColumn beyond it) is taken down a line at a time until not.
 void computeColumnGeometry();
+
+// The y of the lowest line of a side (the title band's outer line, or the
+// frame's bottom line without a title) for a column of maxLinesPerColumn
+// lines, the title's two included, on a front side; in dots from the top of
+// the logical page, from the geometry in settings.
+int32_t lowestFrameLine();
+
+// The x of the rightmost frame line of a side (the last column of a front
+// side, where a short-edge binder margin shifts it), in dots from the
+// logical page's left edge, from the column geometry in settings.
+int32_t rightmostFrameLine();
 
 // Alternate font record ------------------------------------------------------
 

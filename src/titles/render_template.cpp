@@ -49,7 +49,7 @@ void makeFieldText(int16_t kind, char* out, size_t size) {
       return;
     }
     case PageNumber: {
-      char digits[8];
+      char digits[12];  // a 32-bit page number has up to 10 digits
       size_t n = 0;
       unsigned value = s.pageNumber;
       do {
@@ -98,6 +98,20 @@ int lineWidth() {
   return s.charsPerColumn + 1 + (s.lineNumbersOn ? 6 : 0);
 }
 
+// The characters a line may take before it reaches its band's right edge.
+// The title starts one character inside the band and keeps one character
+// clear of its right line: the width itself. Header lines start behind the
+// left indent; in page format the width does not allow for it, so a header
+// line there may take the width less the indent and one more character,
+// which brings it up to the frame's right line, never across it.
+int bandWidth(bool header) {
+  const PrintSettings& s = settings;
+  const int width = lineWidth();
+  if (!header || s.pageFormat == 0) return width;
+  const int room = width + 1 - s.leftIndent;
+  return room < width ? room : width;
+}
+
 // One header line through the line output, cut to what the line buffer holds.
 void writeHeaderLine(const char* text, size_t length) {
   size_t count = engine.lineBuffer != nullptr ? length : 0;
@@ -112,15 +126,18 @@ void writeHeaderLine(const char* text, size_t length) {
 
 }  // namespace
 
-size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justification,
-                          const char* const* fields, int fieldCount, int width, char* out,
-                          size_t size) {
-  if (size == 0) return 0;
+namespace {
+
+// Expands the placeholders of one compiled line into `out` (NUL-terminated,
+// cut at size - 1). *split is where the fill mark stood in the expanded
+// text and *marked tells whether the line has one. Returns the length.
+size_t expandFields(const char* format, int16_t fillMark, const char* const* fields, int fieldCount,
+                    char* out, size_t size, size_t* split, bool* marked) {
   const size_t limit = size - 1;
   size_t length = 0;
-  size_t split = 0;
-  bool marked = false;
   int nextField = 0;
+  *split = 0;
+  *marked = false;
 
   auto put = [&](const char* text, size_t count) {
     if (count > limit - length) count = limit - length;
@@ -131,8 +148,8 @@ size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justific
   // Placeholders are filled here, never by handing the text to printf.
   for (size_t i = 0;; ++i) {
     if (fillMark > 0 && i == static_cast<size_t>(fillMark)) {
-      split = length;
-      marked = true;
+      *split = length;
+      *marked = true;
     }
     const char c = format[i];
     if (c == '\0') break;
@@ -149,7 +166,13 @@ size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justific
     }
   }
   out[length] = '\0';
+  return length;
+}
 
+// Widens the expanded line in `out` to `width` as expandTemplateLine says.
+size_t widen(char* out, size_t size, size_t length, size_t split, bool marked,
+             int16_t justification, int width) {
+  const size_t limit = size - 1;
   if (width <= 0 || length >= static_cast<size_t>(width)) return length;
   size_t target = static_cast<size_t>(width) < limit ? static_cast<size_t>(width) : limit;
   size_t blanks = target - length;
@@ -167,6 +190,64 @@ size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justific
   return length + blanks;
 }
 
+// Shortens a line of `length` characters that is longer than `band` so
+// that its part after the split point stays whole: the part before it
+// keeps its end behind a '~' and one blank separates the two. When not one
+// character of that part finds room it is dropped and the whole part after
+// the split ends at the band's right edge; a part after the split that is
+// itself longer than the band is cut at the band's edge.
+size_t shortenLeftPart(char* out, size_t length, size_t split, size_t band) {
+  const size_t right = length - split;
+  if (right >= band) {
+    std::memmove(out, out + split, band);
+  } else if (right + 3 > band) {
+    std::memmove(out + (band - right), out + split, right);
+    std::memset(out, ' ', band - right);
+  } else {
+    const size_t kept = band - right - 2;  // the left part's last characters
+    std::memmove(out + 1, out + split - kept, kept);
+    out[0] = '~';
+    out[kept + 1] = ' ';
+    std::memmove(out + kept + 2, out + split, right);
+  }
+  out[band] = '\0';
+  return band;
+}
+
+}  // namespace
+
+size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justification,
+                          const char* const* fields, int fieldCount, int width, char* out,
+                          size_t size) {
+  if (size == 0) return 0;
+  size_t split;
+  bool marked;
+  size_t length = expandFields(format, fillMark, fields, fieldCount, out, size, &split, &marked);
+  return widen(out, size, length, split, marked, justification, width);
+}
+
+size_t fitTemplateLine(const char* format, int16_t fillMark, int16_t justification,
+                       const char* const* fields, int fieldCount, int width, int band,
+                       bool shortenLeft, char* out, size_t size) {
+  if (size == 0) return 0;
+  size_t split;
+  bool marked;
+  size_t length = expandFields(format, fillMark, fields, fieldCount, out, size, &split, &marked);
+  // Lines that end at the right edge end at the band's edge.
+  const bool anchoredRight = marked || justification == kJustifyRight;
+  length = widen(out, size, length, split, marked, justification,
+                 anchoredRight && band < width ? band : width);
+  if (band <= 0 || length <= static_cast<size_t>(band)) return length;
+  const size_t edge = static_cast<size_t>(band);
+  if (shortenLeft && marked) {
+    // A line with a mark was widened to the band at most, so a line longer
+    // than the band was not widened: the split is where the mark stood.
+    return shortenLeftPart(out, length, split, edge);
+  }
+  out[edge] = '\0';
+  return edge;
+}
+
 void renderTemplate(TemplateKind which) {
   const bool header = which == TemplateKind::Header;
   const CompiledTemplate& table = header ? compiledHeader : compiledTitle;
@@ -182,6 +263,7 @@ void renderTemplate(TemplateKind which) {
   const char* fields[kTemplateFields];
   for (int f = 0; f < kTemplateFields; ++f) fields[f] = fieldTexts[f];
   const int width = lineWidth();
+  const int band = bandWidth(header);
 
   for (int index = 0; entry != nullptr && index < kTemplateLines; entry = entry->next, ++index) {
     int count = table.fieldCount[index];
@@ -190,9 +272,11 @@ void renderTemplate(TemplateKind which) {
     for (int f = 0; f < count; ++f) {
       makeFieldText(table.fieldKind[index][f], fieldTexts[f], kFieldTextSize);
     }
+    // A line that does not fit its band is shortened to it: a title keeps
+    // its right part whole, a header line is cut at the band's edge.
     const size_t length =
-        expandTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields,
-                           count, width, workArea, sizeof workArea);
+        fitTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields,
+                        count, width, band, !header, workArea, sizeof workArea);
     if (header) {
       writeHeaderLine(workArea, length);
     } else {

@@ -66,11 +66,13 @@ extern const char* const monthNames[13];
 uint8_t compileTemplate(TemplateKind which, bool fromFile, const char* source, size_t length);
 
 // Renders the compiled lines of `which` for the page or column being
-// started, from the file fields and the page number in settings. Header
-// lines are written into the column through the line output (each cut to
-// engine.lineCapacity); scratchBuffer is not touched. The title is left,
-// NUL-terminated and at most kTitleTextMax characters, in scratchBuffer
-// (empty when there is no title line). The caller's current list is kept.
+// started, from the file fields and the page number in settings, each kept
+// within its band (fitTemplateLine: a title shortens its part before the
+// fill mark, a header line is cut). Header lines are written into the
+// column through the line output (each cut to engine.lineCapacity);
+// scratchBuffer is not touched. The title is left, NUL-terminated and at
+// most kTitleTextMax characters, in scratchBuffer (empty when there is no
+// title line). The caller's current list is kept.
 void renderTemplate(TemplateKind which);
 
 // Clears both compiled templates (start-up and test fixtures). The line
@@ -90,6 +92,19 @@ void resetTemplates();
 size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justification,
                           const char* const* fields, int fieldCount, int width, char* out,
                           size_t size);
+
+// The line as expandTemplateLine makes it, kept within its band of `band`
+// characters (`band` <= `width`): a line with a fill mark or justified Right
+// is widened to the band instead of `width`; a longer line is cut at the
+// band's edge, except that with `shortenLeft` a line with a fill mark keeps
+// its part after the mark whole and shortens the part before it, keeping
+// that part's end behind a '~' and one blank (the part before the mark is
+// dropped when not one of its characters finds room, and a part
+// after the mark longer than the band is cut at the band's edge). A line
+// that fits is the same as expandTemplateLine's. Returns the length.
+size_t fitTemplateLine(const char* format, int16_t fillMark, int16_t justification,
+                       const char* const* fields, int fieldCount, int width, int band,
+                       bool shortenLeft, char* out, size_t size);
 
 // The date and time texts of the fields and "$T" codes, written into `out`
 // (capacity `size`, NUL-terminated). Each returns the length written.

@@ -64,6 +64,7 @@ TEST_F(ReconcileTest, DefaultSummary) {
             "\n      Column Format\n"
             "      Output To File OUT.PCL\n"
             "      Simplex (One Side) Mode\n"
+            "      Letter Paper\n"
             "       2 Columns Per Side\n"
             "      83 Characters Per Column\n"
             "      66 Lines Of Text Per Column\n"
@@ -84,6 +85,7 @@ TEST_F(ReconcileTest, SummaryShowsEveryOptionalLine) {
             "      Using Network Capture Job  \n"
             "      Manual Duplex (Both Sides) With Long Binding Mode\n"
             "      Binder Format\n"
+            "      Letter Paper\n"
             "       3 Columns Per Side\n"
             "      45 Characters Per Column\n"
             "       2 Space Left Margin\n"
@@ -103,6 +105,7 @@ TEST_F(ReconcileTest, AlphabetizeWrapAndBinderLines) {
                      "      Alphabetical Order For Each File Specification\n"
                      "      Duplex (Both Sides) With Short Binding Mode\n"
                      "      Binder Format Without Hole Punch Markers\n"
+                     "      Letter Paper\n"
                      "       1 Columns Per Side\n"),
             std::string::npos)
       << out;

@@ -38,7 +38,7 @@ TEST(OptionsEndToEnd, RefusedOptionsEndThroughTheUsageScreen) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"/G"}, "\nUnknown Option /G\n"},
+      {{"/Q7"}, "\nUnknown Option /Q\n"},
       {{"/q"}, "\nUnknown Option /Q\n"},
       {{"/v"}, "\nUnknown Option /V\n"},
       {{"/Y"}, "\nUnknown Option /Y\n"},
@@ -78,6 +78,10 @@ TEST(OptionsEndToEnd, RefusedOptionsEndThroughTheUsageScreen) {
       {{"/W41"}, "\nOption Value Out Of Range (/W)\n"},
       {{"/W-2"}, "\nOption Value Out Of Range (/W)\n"},
       {{"/X-1"}, "\nOption Value Out Of Range (/X)\n"},
+      {{"/G"}, "\nOption Value Out Of Range (/G)\n"},
+      {{"/GA5"}, "\nOption Value Out Of Range (/G)\n"},
+      {{"/GLTR"}, "\nOption Value Out Of Range (/G)\n"},
+      {{"/GA4 "}, "\nOption Value Out Of Range (/G)\n"},
       {{"/X"}, "\nOption Value Out Of Range (/X)\n"},
       {{"/Z3"}, "\nOption Value Out Of Range (/Z)\n"},
       {{"/E4", "/S4"}, "\nCannot Use Expand Tabs /E And Tab Set /T Together\n"},
@@ -134,7 +138,7 @@ TEST(OptionsEndToEnd, SummaryLinesOfAcceptedOptions) {
   } cases[] = {
       {{"/O", "A.TXT"},
        "\n      Column Format\n      No Output (Dry Run)\n      Simplex (One Side) Mode\n"
-       "       2 Columns Per Side\n      83 Characters Per Column\n"
+       "      Letter Paper\n       2 Columns Per Side\n      83 Characters Per Column\n"
        "      66 Lines Of Text Per Column\n       8 Spaces Per Tab Stop\n\nPrinting "},
       {{"/OLIST.TXT", "/O", "A.TXT"}, "      No Output (Dry Run)\n"},
       {{"/OCOM10", "A.TXT"}, "      Output To File COM10\n"},
@@ -153,6 +157,9 @@ TEST(OptionsEndToEnd, SummaryLinesOfAcceptedOptions) {
       {{"/O", "/DS", "/B", "A.TXT"},
        "      Duplex (Both Sides) With Short Binding Mode\n      Binder Format\n"},
       {{"/O", "/BN", "A.TXT"}, "      Binder Format Without Hole Punch Markers\n"},
+      {{"/O", "/GA4", "A.TXT"}, "      A4 Paper\n       2 Columns Per Side\n      89 Characters"},
+      {{"/O", "/Glegal", "A.TXT"}, "      Legal Paper\n       2 Columns Per Side\n      108 Char"},
+      {{"/O", "/GLegal", "/GLETTER", "A.TXT"}, "      Letter Paper\n"},
       {{"/O", "/DM", "A.TXT"}, "      Manual Duplex (Both Sides) With Long Binding Mode\n"},
       {{"/O", "/c3", "/N", "A.TXT"}, "       3 Columns Per Side\n      46 Characters Per Column\n"},
       {{"/O", "/I7", "A.TXT"}, "       7 Space Left Margin\n"},

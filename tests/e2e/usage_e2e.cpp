@@ -24,6 +24,7 @@ std::string usageScreen(const std::string& altFont, int columns, int maxLines, i
          "   /D[n]  duplex printing; n = bind mode: L=long/S=short/M=manual.\n"
          "   /E#    expand tabs; # = 1..10 spaces.\n"
          "   /Fn    format; C=column/P=page.\n"
+         "   /Gn    paper size; n = LETTER/A4/LEGAL; default = LETTER.\n"
          "   /H     header options.\n"
          "   /In#   indent; n = T=top/L=left; # = lines or columns.\n"
          "   /J[n]  network print job; n = optional print job configuration.\n"

@@ -72,6 +72,9 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
   if (tmpdir) env.push_back(std::string("TMPDIR=") + tmpdir);
   env.push_back("TZ=UTC");
   env.push_back("LC_ALL=C");
+  // Many machines name A4 in /etc/papersize: every run prints on Letter
+  // unless the test asks for another paper.
+  env.push_back("PAPERSIZE=letter");
   for (const std::string& e : options.env) {
     // A later entry of the same name replaces an earlier one.
     std::string name = e.substr(0, e.find('='));

@@ -21,7 +21,7 @@ struct CommandOptions {
 };
 
 // Runs `program` with `args` (not counting argv[0]) in a pinned environment:
-// TZ=UTC, LC_ALL=C, HOME, PATH and TMPDIR of the test, FOLIAN and
+// TZ=UTC, LC_ALL=C, PAPERSIZE=letter, HOME, PATH and TMPDIR of the test, FOLIAN and
 // FOLIAN_LPTn cleared, then `options.env` added.
 CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
                          const CommandOptions& options = {});

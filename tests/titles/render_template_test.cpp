@@ -58,7 +58,7 @@ TEST_F(RenderTemplateTest, FieldTexts) {
   };
   for (const Case& c : cases) {
     setReportFile();
-    settings.charsPerColumn = 1;  // no widening
+    settings.charsPerColumn = 200;  // left-justified lines: neither widened nor cut
     settings.fileYear = c.year;
     settings.fileMonth = c.month;
     settings.fileDay = c.day;
@@ -138,6 +138,7 @@ TEST_F(RenderTemplateTest, ExpandedLineIsCutAtItsBuffer) {
 
 TEST_F(RenderTemplateTest, WholeLongFileNameAndTitleKeptInFrontOfByte1000) {
   setReportFile();
+  settings.charsPerColumn = 2000;  // a band wider than the title's room
   const std::string name(kFileNameSize - 1, 'N');
   std::strcpy(settings.fileName, name.c_str());
   EXPECT_EQ(renderTitle("[$FN]"), "[" + name + "]");
@@ -166,6 +167,101 @@ TEST_F(RenderTemplateTest, TitleIsEmptyWithoutCompiledLines) {
   std::strcpy(scratchBuffer, "stale");
   renderTemplate(TemplateKind::Title);
   EXPECT_STREQ(scratchBuffer, "");
+}
+
+TEST_F(RenderTemplateTest, LinesFittedToTheirBand) {
+  const char* const fields[] = {"SERVER.LOG", "3-5-90  2:07p  Pg 14"};
+  struct Case {
+    const char* what;
+    const char* format;
+    int16_t mark, justification;
+    int width, band;
+    bool shortenLeft;
+    const char* expected;
+  } cases[] = {
+      {"a title that fits is widened as before", "%s%s", 2, kJustifyLeft, 34, 34, true,
+       "SERVER.LOG    3-5-90  2:07p  Pg 14"},
+      {"exactly the band", "%s%s", 2, kJustifyLeft, 30, 30, true, "SERVER.LOG3-5-90  2:07p  Pg 14"},
+      {"the left part keeps its end behind a tilde", "%s%s", 2, kJustifyLeft, 28, 28, true,
+       "~ER.LOG 3-5-90  2:07p  Pg 14"},
+      {"one character of the left part", "%s%s", 2, kJustifyLeft, 23, 23, true,
+       "~G 3-5-90  2:07p  Pg 14"},
+      {"no room for one: the left part goes", "%s%s", 2, kJustifyLeft, 22, 22, true,
+       "  3-5-90  2:07p  Pg 14"},
+      {"the right part exactly", "%s%s", 2, kJustifyLeft, 20, 20, true, "3-5-90  2:07p  Pg 14"},
+      {"a right part too long is cut at the edge", "%s%s", 2, kJustifyLeft, 12, 12, true,
+       "3-5-90  2:07"},
+      {"text around the fields counts in its part", "[%s]%s!", 4, kJustifyLeft, 26, 26, true,
+       "~OG] 3-5-90  2:07p  Pg 14!"},
+      {"a header line is cut at the edge", "%s%s", 2, kJustifyLeft, 28, 28, false,
+       "SERVER.LOG3-5-90  2:07p  Pg "},
+      {"without a mark a title is cut at the edge", "%s %s", 0, kJustifyLeft, 20, 20, true,
+       "SERVER.LOG 3-5-90  2"},
+      {"right-justified and too long: cut", "%s %s", 0, kJustifyRight, 20, 20, true,
+       "SERVER.LOG 3-5-90  2"},
+      {"a band narrower than the width: a mark fills to the band", "A%sB", 3, kJustifyLeft, 20, 16,
+       false, "ASERVER.LOG    B"},
+      {"right-justified fills to the band", "%s", 0, kJustifyRight, 20, 14, false,
+       "    SERVER.LOG"},
+      {"centred in the width, cut at the band", "%s", 0, kJustifyCenter, 30, 16, false,
+       "          SERVER"},
+      {"left within the band is unchanged", "%s", 0, kJustifyLeft, 30, 16, false, "SERVER.LOG"},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    const size_t length = fitTemplateLine(c.format, c.mark, c.justification, fields, 2, c.width,
+                                          c.band, c.shortenLeft, out, sizeof out);
+    EXPECT_STREQ(out, c.expected) << c.what;
+    EXPECT_EQ(length, std::strlen(c.expected)) << c.what;
+    EXPECT_LE(length, static_cast<size_t>(c.band)) << c.what;
+  }
+}
+
+TEST_F(RenderTemplateTest, TitleNeverWiderThanItsBandAndItsRightPartWhole) {
+  // Names of every length, small and large page numbers, column and page
+  // format and the widths of one to five columns: the title takes at most
+  // the width, and the date, time and page number stay whole.
+  const char* const templates[] = {"$FN$MC$Fd  $Ft  Pg $PN", "$FN$MC$FD  $FT  Pg $PN",
+                                   "Listing of $FN$MC Pg $PN"};
+  const uint32_t pages[] = {1, 14, 999, 65536, 4294967295u};
+  for (const char* title : templates) {
+    for (int16_t chars : {2, 9, 18, 27, 45, 82}) {
+      for (size_t nameLength : {0, 1, 8, 12, 30, 80, 255}) {
+        for (uint32_t page : pages) {
+          setReportFile();
+          settings.charsPerColumn = chars;
+          settings.pageNumber = page;
+          std::string name(nameLength, 'n');
+          if (nameLength > 0) name.back() = 'Z';  // the end that tells files apart
+          std::strcpy(settings.fileName, name.c_str());
+          const std::string rendered = renderTitle(title);
+          const size_t width = static_cast<size_t>(chars) + 1;
+          const std::string where = std::string(title) + " width " + std::to_string(width) +
+                                    " name " + std::to_string(nameLength) + " page " +
+                                    std::to_string(page);
+          EXPECT_LE(rendered.size(), width) << where;
+          std::string right = std::string(std::strstr(title, "$MC") + 3);
+          right.replace(right.find("$PN"), 3, std::to_string(page));
+          if (right.find("$Fd") != std::string::npos) right.replace(right.find("$Fd"), 3, "3-5-90");
+          if (right.find("$Ft") != std::string::npos) right.replace(right.find("$Ft"), 3, "2:07p");
+          if (right.find("$FD") != std::string::npos) {
+            right.replace(right.find("$FD"), 3, "March 5, 1990");
+          }
+          if (right.find("$FT") != std::string::npos) right.replace(right.find("$FT"), 3, "14:07");
+          if (right.size() <= width) {
+            EXPECT_EQ(rendered.substr(rendered.size() - right.size()), right) << where;
+            EXPECT_EQ(rendered.size(), width) << where;
+          } else {
+            EXPECT_EQ(rendered, right.substr(0, width)) << where;
+          }
+          // A shortened name keeps its end.
+          if (rendered[0] == '~' && nameLength > 0) {
+            EXPECT_NE(rendered.find("Z "), std::string::npos) << where;
+          }
+        }
+      }
+    }
+  }
 }
 
 // Header lines go to a scratch output file through the line output.
@@ -219,6 +315,29 @@ TEST_F(RenderHeaderTest, HeaderFromAFileKeepsTildeAndUnderscore) {
   EXPECT_EQ(dir.read("OUT.PCL"), "a~b_c\r\n" + std::string(38, ' ') + "~_\r\n");
 }
 
+TEST_F(RenderHeaderTest, HeaderLinesAreCutAtTheirBandsEdge) {
+  // Column format, 40 characters: a long line is cut at the edge, the fill
+  // mark gives no priority to the part after it.
+  const std::string longName(60, 'n');
+  std::strcpy(settings.fileName, longName.c_str());
+  EXPECT_EQ(renderHeader("$FN$MC Pg $PN~short", 2), std::string(40, 'n') + "\r\n" + "short\r\n");
+}
+
+TEST_F(RenderHeaderTest, PageFormatHeaderLinesEndAtTheFrameBehindTheLeftIndent) {
+  // Page format, two slots of 30: the width is 58 from the text position,
+  // and the left indent of 4 moves every header line right by 4; those that
+  // end at the right edge end 3 characters sooner, on the frame's right
+  // line, and a centred line keeps its place unless it reaches that line.
+  settings.pageFormat = 1;
+  settings.columnSlotWidth = 30;
+  settings.columnsPerPage = 2;
+  settings.leftIndent = 4;
+  const std::string written = renderHeader("L$MCR~$JRright~$JCmiddle~" + std::string(60, 'x'), 4);
+  EXPECT_EQ(written, "    L" + std::string(53, ' ') + "R\r\n    " + std::string(50, ' ') +
+                         "right\r\n    " + std::string(26, ' ') + "middle\r\n    " +
+                         std::string(55, 'x') + "\r\n");
+}
+
 TEST_F(RenderHeaderTest, HeaderLineIsCutToTheLineBuffer) {
   engine.lineCapacity = 10;
   EXPECT_EQ(renderHeader("0123456789ABCDEF~$JRx", 2),
@@ -226,6 +345,7 @@ TEST_F(RenderHeaderTest, HeaderLineIsCutToTheLineBuffer) {
 }
 
 TEST_F(RenderHeaderTest, HeaderLinesLeaveScratchBufferAlone) {
+  settings.charsPerColumn = 200;  // the long line fits its band
   std::memset(scratchBuffer, '#', kScratchSize);
   const std::string written = renderHeader("$FN$FN$FN$FN$FN$FN~B", 2);
   EXPECT_EQ(std::string(scratchBuffer, kScratchSize), std::string(kScratchSize, '#'));

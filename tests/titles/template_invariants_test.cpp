@@ -72,6 +72,8 @@ TEST_F(TemplateInvariantsTest, RandomSourcesKeepLimitsAndTablesAgreeWithTexts) {
     renderTemplate(which);
     if (which == TemplateKind::Title) {
       EXPECT_LE(std::strlen(scratchBuffer), kTitleTextMax);
+      // Never wider than its band: the column's width, 150 + 1.
+      EXPECT_LE(std::strlen(scratchBuffer), 151u) << source;
     }
   }
   releaseEngineBuffers();

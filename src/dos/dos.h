@@ -89,6 +89,11 @@ int16_t dosGetFileTime(int16_t handle, uint16_t* date, uint16_t* time);
 // flush fails or a field is out of range (month 13, February 30 ...).
 int16_t dosSetFileTime(int16_t handle, uint16_t date, uint16_t time);
 
+// Commits a file (function 68h): writes out what the handle gathered and
+// has the host put the file's data and date on the disk (fsync). Returns 0,
+// or -1 when the handle is not open or the write or the sync fails.
+int16_t dosCommitFile(int16_t handle);
+
 // Set device information (IOCTL 4401h). On a terminal the raw bit switches
 // output processing off; elsewhere nothing changes. Returns 0, or -1 for a
 // handle that is not open.

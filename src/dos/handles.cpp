@@ -334,3 +334,9 @@ int16_t dosSetDeviceInfo(int16_t handle, uint16_t info) {
   }
   return 0;
 }
+
+int16_t dosCommitFile(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  if (!h || !flushHandle(h) || h->failed) return -1;
+  return fsync(h->fd) == 0 ? 0 : -1;
+}

@@ -22,6 +22,18 @@ bool skipDrive(const char* path, const char** rest);
 // case. Returns false when there is none.
 bool findEntryIgnoringCase(const std::string& hostDir, const std::string& name, std::string* found);
 
+// The entry of host directory `dir` ("." for the working directory) equal
+// to `name` ignoring ASCII case, the first in byte order when several are,
+// from a listing of the directory kept for the run. The listing is read
+// again when the directory changed (another inode or modification time) or
+// when it was read so soon after a change that a later change in the same
+// clock tick would not show. Returns false when there is none or the
+// directory cannot be read.
+bool findListedIgnoringCase(const std::string& dir, const std::string& name, std::string* found);
+
+// Drops every kept listing (tests that rebuild directories call it).
+void forgetDirectoryListings();
+
 // True for a directory separator of a DOS path.
 inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -187,6 +187,14 @@ void printCopies() {
   }
 }
 
+// The closing commands go out after every run that sent a job header,
+// whatever side or page its last pass ended on: the back pass of a
+// two-pass run that ended on a front, or a page range, must not leave the
+// macro on the printer or the job open.
+void writeClosing(const char* text) {
+  if (!settings.dryRun) writeOutput(text, std::strlen(text));
+}
+
 void printTotals() {
   PrintSettings& s = settings;
   std::printf("\n%d File%s Printed ", s.filesPrinted, plural(s.filesPrinted));
@@ -263,10 +271,10 @@ int runFolian(int argc, char** argv) {
     dosDelete(s.outputName);
   }
   printTotals();
-  if (s.macroDownloaded) writeFiltered("\x1b&f31y8X");
-  if (s.holePunchMacroDefined) writeFiltered("\x1b&f30y8X");
+  if (s.macroDownloaded) writeClosing("\x1b&f31y8X");
+  if (s.holePunchMacroDefined) writeClosing("\x1b&f30y8X");
   if (s.filesPrinted != 0)
-    writeFiltered(
+    writeClosing(
         "\x1b"
         "E");
   if (!s.dryRun && !closeOutput()) {

@@ -73,6 +73,12 @@ struct HostHandle {
   bool regularFile = false;  // cannot raise SIGPIPE; reads may go ahead
   bool failed = false;       // a buffered write failed; reported by dosClose
   pid_t child = -1;     // the print command fed by a Pipe handle
+  // A Socket handle: the port's name and target for the waiting notice, and
+  // how long the printer may take no byte before the notice and before the
+  // write fails (0: never fails).
+  std::string printerName;
+  int64_t noticeMilliseconds = 0;
+  int64_t stallLimitMilliseconds = 0;
   bool termiosSaved = false;
   struct termios savedTermios {};  // restored at close after raw mode
   std::unique_ptr<char[]> buffer;  // pending writes (made at the first write)
@@ -97,6 +103,13 @@ bool finishPort(HostHandle* handle);
 // output or error: a key wait would read it, console text would land in
 // it. Returns the descriptor, or -1 (with `fd` closed) on failure.
 int aboveStandard(int fd);
+
+// Sends `bytes` to a network printer (a Socket handle). While the printer
+// takes nothing for the handle's notice time the console says once that
+// the run waits for it, and the run goes on waiting; when it takes nothing
+// for the handle's stall limit the send gives up. Returns the bytes sent;
+// fewer than `count` when the printer failed or the limit was reached.
+size_t sendToPrinter(const HostHandle& handle, const char* bytes, size_t count);
 
 // Writes all of `bytes` to the handle's descriptor without raising SIGPIPE.
 // Returns the bytes written; fewer than `count` when the host refused more.

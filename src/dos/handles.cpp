@@ -127,13 +127,13 @@ int aboveStandard(int fd) {
 }
 
 size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
+  if (handle.kind == HandleKind::Socket) return sendToPrinter(handle, bytes, count);
   // A print command or a pipe reader that has gone away must not end the
   // program with SIGPIPE: the signal is held while the handle is written,
-  // and one it raised is taken back before it is let through. A socket is
-  // written with MSG_NOSIGNAL instead.
+  // and one it raised is taken back before it is let through.
   sigset_t pipeSignal;
   sigset_t previousMask;
-  bool holdSignal = handle.kind != HandleKind::Socket && !handle.regularFile;
+  bool holdSignal = !handle.regularFile;
   bool pipeBroken = false;
   if (holdSignal) {
     sigemptyset(&pipeSignal);
@@ -142,12 +142,7 @@ size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
   }
   size_t done = 0;
   while (done < count) {
-    ssize_t n;
-    if (handle.kind == HandleKind::Socket) {
-      n = send(handle.fd, bytes + done, count - done, MSG_NOSIGNAL);
-    } else {
-      n = write(handle.fd, bytes + done, count - done);
-    }
+    ssize_t n = write(handle.fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       pipeBroken = n < 0 && errno == EPIPE;

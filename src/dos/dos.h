@@ -134,6 +134,14 @@ const std::string& dosPrivateDir();
 // Removes the private directory now (it is also removed at exit).
 void dosRemovePrivateDir();
 
+// Makes INT, TERM and HUP stop the run at once: the print commands of
+// open ports are ended so that none submits a part of a job, the private
+// directory is removed with its files, the console says "Run Stopped By
+// SIGxxx" on a line of its own, and the program ends with status 128 + the
+// signal number. What is still gathered for the output is dropped. A signal
+// ignored at start-up stays ignored.
+void dosCatchStopSignals();
+
 // Clock and dates -----------------------------------------------------------
 
 // The host's local date; any result place may be null.

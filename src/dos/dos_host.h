@@ -56,6 +56,16 @@ int portNumber(const char* path);
 // /dev/lp0../dev/lp2.
 std::string portTarget(int n);
 
+// Stopping on a signal -------------------------------------------------------
+
+// The print command `child` is fed by the program: a stop ends it first
+// (up to 8 at a time). forgetChildToStop once it was waited for.
+void noteChildToStop(pid_t child);
+void forgetChildToStop(pid_t child);
+
+// The private directory a stop removes (null: none any more).
+void noteDirectoryToRemoveOnStop(const char* hostPath);
+
 // Handles -------------------------------------------------------------------
 
 enum class HandleKind { File, Pipe, Socket };

@@ -105,6 +105,7 @@ bool openPrintQueue(const std::string& queue, HostHandle* handle) {
   handle->fd = writeEnd;
   handle->kind = HandleKind::Pipe;
   handle->child = child;
+  noteChildToStop(child);
   return true;
 }
 
@@ -365,6 +366,8 @@ bool finishPort(HostHandle* handle) {
     // says whether the queue took it.
     int status = 0;
     pid_t waited;
+    // Its input is complete now: a stop from here on lets it finish.
+    forgetChildToStop(handle->child);
     while ((waited = waitpid(handle->child, &status, 0)) < 0 && errno == EINTR) {
     }
     if (waited != handle->child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;

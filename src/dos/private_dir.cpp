@@ -65,6 +65,7 @@ bool makeUnder(const std::string& base) {
     if (c == '/') c = '\\';
   }
   privateOwner = getpid();
+  noteDirectoryToRemoveOnStop(privateHost.c_str());
   return true;
 }
 
@@ -84,6 +85,7 @@ const std::string& dosPrivateDir() {
 
 void dosRemovePrivateDir() {
   if (privateHost.empty()) return;
+  noteDirectoryToRemoveOnStop(nullptr);
   if (privateOwner == getpid()) {
     int fd = open(privateHost.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) removeContents(fd);

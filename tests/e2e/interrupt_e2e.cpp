@@ -4,11 +4,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -134,6 +138,94 @@ TEST(InterruptEndToEnd, StallLimitEndsTheRunWithAWriteError) {
     EXPECT_NE(r.out.find(waitingNotice(url, 1)), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nError Writing LPT1\n"), std::string::npos) << r.out;
     EXPECT_LT(seconds, 15) << r.out;
+  }
+}
+
+// Signals -----------------------------------------------------------------
+
+struct StopCase {
+  int number;
+  const char* line;
+};
+const StopCase kStops[] = {{SIGINT, "\nRun Stopped By SIGINT\n"},
+                           {SIGTERM, "\nRun Stopped By SIGTERM\n"},
+                           {SIGHUP, "\nRun Stopped By SIGHUP\n"}};
+
+bool emptyDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_empty(path, error) && !error;
+}
+
+// A run stopped while a slow printer takes its job, with columns held in
+// spool files for the backs: the private directory goes with its files,
+// the console says why the run ended, the status is 128 + the signal.
+TEST(InterruptEndToEnd, SignalsStopTheRunAndRemoveThePrivateDirectory) {
+  ScratchDir dir;
+  dir.write("BIG.TXT", bigListing());
+  for (const StopCase& c : kStops) {
+    SCOPED_TRACE(c.line);
+    ScratchDir tmp;
+    StalledPrinter printer(StalledPrinter::Mode::ReadsSlowly);
+    CommandResult r = runCommand(
+        folianExe(), {"/DS", "/DM", "BIG.TXT"},
+        {.cwd = dir.path(),
+         .env = {"FOLIAN_LPT1=" + printer.url(), "TMPDIR=" + tmp.path()},
+         .timeoutSeconds = 30,
+         // Mid-run: the printer has part of the job, a spool directory exists.
+         .signalWhen = [&] { return printer.received() > 100000 && !emptyDirectory(tmp.path()); },
+         .signalNumber = c.number});
+    EXPECT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.status, 128 + c.number) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_TRUE(emptyDirectory(tmp.path())) << "left in TMPDIR";
+  }
+}
+
+// A stand-in lp on PATH that reads its job slowly and says when it takes
+// the end of its input as the end of a complete job. A stopped run ends it
+// before it sees that end: no part of the job is submitted.
+TEST(InterruptEndToEnd, StoppedRunSubmitsNoPartOfItsJobToLp) {
+  ScratchDir dir;
+  dir.write("BIG.TXT", bigListing());
+  dir.write("bin/lp",
+            "#!/bin/bash\n"
+            "echo $$ > \"$LP_DIR/lp.pid\"\n"
+            "while IFS= read -r line; do :; done\n"
+            "echo submitted > \"$LP_DIR/lp.done\"\n");
+  chmod(dir.at("bin/lp").c_str(), 0755);
+  for (const StopCase& c : kStops) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove(dir.at("lp.pid"));
+    auto started = std::chrono::steady_clock::time_point::max();
+    CommandResult r = runCommand(folianExe(), {"BIG.TXT"},
+                                 {.cwd = dir.path(),
+                                  .env = {"FOLIAN_LPT1=cups:Office", "LP_DIR=" + dir.path(),
+                                          "PATH=" + dir.at("bin") + ":/usr/bin:/bin"},
+                                  .timeoutSeconds = 30,
+                                  .signalWhen =
+                                      [&] {
+                                        // lp has begun reading: give it a moment with the job.
+                                        if (!dir.exists("lp.pid")) return false;
+                                        auto now = std::chrono::steady_clock::now();
+                                        if (started == std::chrono::steady_clock::time_point::max())
+                                          started = now;
+                                        return now - started > std::chrono::milliseconds(200);
+                                      },
+                                  .signalNumber = c.number});
+    EXPECT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.status, 128 + c.number) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    pid_t lp = std::stoi("0" + dir.read("lp.pid"));
+    ASSERT_GT(lp, 0);
+    // lp is gone (an lp left running would read the rest and submit it).
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = kill(lp, 0) != 0 && errno == ESRCH;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(dir.exists("lp.done"));
   }
 }
 

@@ -118,7 +118,7 @@ void printFile(const FileEntry* entry) {
   std::snprintf(s.fileName, sizeof s.fileName, "%s", slash ? slash + 1 : path);
   s.inputHandle = dosOpen(path, kDosRead);
   if (s.inputHandle == -1) {
-    std::printf("\nCannot Open %s - Not Printed\n", path);
+    std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
     return;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
@@ -126,7 +126,7 @@ void printFile(const FileEntry* entry) {
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
   if (s.filesPrinted == 0) startJob();
-  std::printf("\nPrinting %s\n       ", path);
+  std::printf("\nPrinting %s\n       ", consoleText(path).c_str());
 
   s.pageNumber = 1;
   engine.lineCounter = 0;

@@ -189,6 +189,9 @@ void renderTemplate(TemplateKind which) {
     if (count > kTemplateFields) count = kTemplateFields;
     for (int f = 0; f < count; ++f) {
       makeFieldText(table.fieldKind[index][f], fieldTexts[f], kFieldTextSize);
+      // The fields come from the host (the file's name, its date): none
+      // of their bytes may act as a printer command.
+      maskControlBytes(fieldTexts[f], kFieldTextSize);
     }
     const size_t length =
         expandTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields,

@@ -210,11 +210,13 @@ TEST_F(TypselEndToEnd, FailedWriteIsReportedNotCompleted) {
 TEST_F(TypselEndToEnd, RecordIsWrittenInOneWriteAndSyncedBeforeSuccess) {
   const char* strace = "/usr/bin/strace";
   if (!std::filesystem::exists(strace)) GTEST_SKIP() << "no strace";
-  CommandResult r = runCommand(strace,
-                               {"-f", "-y", "-s", "0", "-o", dir_.at("trace.log"), "-e",
-                                "trace=write,pwrite64,writev,fsync,fdatasync", typselExe(), "11q",
-                                "12", "10", "1", "-3", "4"},
-                               {.cwd = dir_.path(), .timeoutSeconds = 30});
+  CommandResult r = runCommand(
+      strace,
+      {"-f", "-y", "-s", "0", "-o", dir_.at("trace.log"), "-e",
+       "trace=write,pwrite64,writev,fsync,fdatasync", typselExe(), "11q", "12", "10", "1", "-3",
+       "4"},
+      // The leak checker of a sanitizer build cannot work under strace.
+      {.cwd = dir_.path(), .env = {"ASAN_OPTIONS=detect_leaks=0"}, .timeoutSeconds = 30});
   if (r.status != 0 && r.out.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kBanner + values("369", "11Q", "12.00", "10.00", "1", "-3", "4") + kCompleted);

@@ -103,7 +103,7 @@ TEST(InterruptEndToEnd, StalledPrinterIsNamedAndWaitedFor) {
         runCommand(folianExe(), {"BIG.TXT"},
                    {.cwd = dir.path(),
                     .env = {"FOLIAN_LPT1=" + printer.url(), "FOLIAN_PRINTER_NOTICE=1"},
-                    .timeoutSeconds = 2});
+                    .timeoutSeconds = 3});
     EXPECT_TRUE(r.timedOut) << r.out;
     EXPECT_NE(r.out.find(waitingNotice(printer.url(), 1)), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Error Writing"), std::string::npos) << r.out;

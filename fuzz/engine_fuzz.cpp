@@ -137,6 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
+  // Escapes of the text print as glyphs, but never as the Universal Exit
+  // Language command that printers look for below the PCL level.
+  if (readHostFile("OUT.PCL").find("\x1b%-12345X") != std::string::npos) {
+    std::fprintf(stderr, "a Universal Exit Language command reached the PCL\n");
+    std::abort();
+  }
   if (!lastRunExited()) {
     const std::string bulk = outcome();
     resetProgramState();

@@ -135,6 +135,11 @@ int16_t dosGetFileTime(int16_t handle, uint16_t* date, uint16_t* time);
 // flush fails or a field is out of range (month 13, February 30 ...).
 int16_t dosSetFileTime(int16_t handle, uint16_t date, uint16_t time);
 
+// Commits a file (function 68h): writes out what the handle gathered and
+// has the host put the file's data and date on the disk (fsync). Returns 0,
+// or -1 when the handle is not open or the write or the sync fails.
+int16_t dosCommitFile(int16_t handle);
+
 // Set device information (IOCTL 4401h). On a terminal the raw bit switches
 // output processing off; elsewhere nothing changes. Returns 0, or -1 for a
 // handle that is not open.
@@ -187,6 +192,13 @@ void dosRemovePrivateDir();
 int16_t dosCreatePrivate(const char* name);
 int16_t dosOpenPrivate(const char* name);
 int16_t dosDeletePrivate(const char* name);
+// Makes INT, TERM and HUP stop the run at once: the print commands of
+// open ports are ended so that none submits a part of a job, the private
+// directory is removed with its files, the console says "Run Stopped By
+// SIGxxx" on a line of its own, and the program ends with status 128 + the
+// signal number. What is still gathered for the output is dropped. A signal
+// ignored at start-up stays ignored.
+void dosCatchStopSignals();
 
 // Clock and dates -----------------------------------------------------------
 

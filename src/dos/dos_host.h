@@ -22,6 +22,18 @@ bool skipDrive(const char* path, const char** rest);
 // case. Returns false when there is none.
 bool findEntryIgnoringCase(const std::string& hostDir, const std::string& name, std::string* found);
 
+// The entry of host directory `dir` ("." for the working directory) equal
+// to `name` ignoring ASCII case, the first in byte order when several are,
+// from a listing of the directory kept for the run. The listing is read
+// again when the directory changed (another inode or modification time) or
+// when it was read so soon after a change that a later change in the same
+// clock tick would not show. Returns false when there is none or the
+// directory cannot be read.
+bool findListedIgnoringCase(const std::string& dir, const std::string& name, std::string* found);
+
+// Drops every kept listing (tests that rebuild directories call it).
+void forgetDirectoryListings();
+
 // True for a directory separator of a DOS path.
 inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -44,6 +56,16 @@ int portNumber(const char* path);
 // /dev/lp0../dev/lp2.
 std::string portTarget(int n);
 
+// Stopping on a signal -------------------------------------------------------
+
+// The print command `child` is fed by the program: a stop ends it first
+// (up to 8 at a time). forgetChildToStop once it was waited for.
+void noteChildToStop(pid_t child);
+void forgetChildToStop(pid_t child);
+
+// The private directory a stop removes (null: none any more).
+void noteDirectoryToRemoveOnStop(const char* hostPath);
+
 // Handles -------------------------------------------------------------------
 
 enum class HandleKind { File, Pipe, Socket };
@@ -61,6 +83,12 @@ struct HostHandle {
   bool regularFile = false;  // cannot raise SIGPIPE; reads may go ahead
   bool failed = false;       // a buffered write failed; reported by dosClose
   pid_t child = -1;     // the print command fed by a Pipe handle
+  // A Socket handle: the port's name and target for the waiting notice, and
+  // how long the printer may take no byte before the notice and before the
+  // write fails (0: never fails).
+  std::string printerName;
+  int64_t noticeMilliseconds = 0;
+  int64_t stallLimitMilliseconds = 0;
   bool termiosSaved = false;
   struct termios savedTermios {};  // restored at close after raw mode
   std::unique_ptr<char[]> buffer;  // pending writes (made at the first write)
@@ -100,6 +128,12 @@ int16_t handleForDescriptor(int fd, bool canRead, bool canWrite);
 // writing the same file waits for the first. Returns the descriptor (above
 // the standard ones, close-on-exec) or -1.
 int openForWriting(const std::string& hostPath, int flags, mode_t mode);
+// Sends `bytes` to a network printer (a Socket handle). While the printer
+// takes nothing for the handle's notice time the console says once that
+// the run waits for it, and the run goes on waiting; when it takes nothing
+// for the handle's stall limit the send gives up. Returns the bytes sent;
+// fewer than `count` when the printer failed or the limit was reached.
+size_t sendToPrinter(const HostHandle& handle, const char* bytes, size_t count);
 
 // Writes all of `bytes` to the handle's descriptor without raising SIGPIPE.
 // Returns the bytes written; fewer than `count` when the host refused more.

@@ -304,13 +304,13 @@ int aboveStandard(int fd) {
 }
 
 size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
+  if (handle.kind == HandleKind::Socket) return sendToPrinter(handle, bytes, count);
   // A print command or a pipe reader that has gone away must not end the
   // program with SIGPIPE: the signal is held while the handle is written,
-  // and one it raised is taken back before it is let through. A socket is
-  // written with MSG_NOSIGNAL instead.
+  // and one it raised is taken back before it is let through.
   sigset_t pipeSignal;
   sigset_t previousMask;
-  bool holdSignal = handle.kind != HandleKind::Socket && !handle.regularFile;
+  bool holdSignal = !handle.regularFile;
   bool pipeBroken = false;
   if (holdSignal) {
     sigemptyset(&pipeSignal);
@@ -319,12 +319,7 @@ size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
   }
   size_t done = 0;
   while (done < count) {
-    ssize_t n;
-    if (handle.kind == HandleKind::Socket) {
-      n = send(handle.fd, bytes + done, count - done, MSG_NOSIGNAL);
-    } else {
-      n = write(handle.fd, bytes + done, count - done);
-    }
+    ssize_t n = write(handle.fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       pipeBroken = n < 0 && errno == EPIPE;
@@ -516,4 +511,10 @@ int16_t dosSetDeviceInfo(int16_t handle, uint16_t info) {
     }
   }
   return 0;
+}
+
+int16_t dosCommitFile(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  if (!h || !flushHandle(h) || h->failed) return -1;
+  return fsync(h->fd) == 0 ? 0 : -1;
 }

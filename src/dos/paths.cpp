@@ -76,19 +76,7 @@ bool findEntryIgnoringCase(const std::string& hostDir, const std::string& name,
     *found = name;
     return true;
   }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool any = false;
-  while (dirent* e = readdir(d)) {
-    std::string entry = e->d_name;
-    if (!equalIgnoringCase(entry, name)) continue;
-    // The first in byte order, so that the choice does not depend on the
-    // order the host lists the directory in.
-    if (!any || entry < *found) *found = entry;
-    any = true;
-  }
-  closedir(d);
-  return any;
+  return findListedIgnoringCase(dir, name, found);
 }
 
 bool dosHostPath(const char* path, std::string* hostPath) {

@@ -2,8 +2,8 @@
 // FOLIAN_LPTn names, else /dev/lp0 to /dev/lp2: a host path (a device such
 // as /dev/usb/lp0, or a file the jobs are appended to), a CUPS queue
 // ("cups:QUEUE", "cups:" for the default one) fed to `lp -o raw`, or a
-// network printer's raw port ("socket://HOST[:PORT]", 9100 by default).
-// The PCL stream reaches each of them unchanged.
+// network printer's raw port ("socket://HOST[:PORT][?timeout=SECONDS]",
+// 9100 by default). The PCL stream reaches each of them unchanged.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,12 @@ constexpr const char* kSocketPrefix = "socket://";
 constexpr const char* kDefaultPrinterPort = "9100";
 constexpr int kConnectSeconds = 10;    // a printer that does not answer
 constexpr int kCloseWaitSeconds = 60;  // for the printer to take the job
+constexpr int kNoticeSeconds = 30;     // taking nothing before the console says so
+constexpr const char* kTimeoutQuery = "?timeout=";
+// The environment: a stall limit for every network printer (seconds,
+// unless the address gives one), and the notice time (for tests).
+constexpr const char* kTimeoutVariable = "FOLIAN_PRINTER_TIMEOUT";
+constexpr const char* kNoticeVariable = "FOLIAN_PRINTER_NOTICE";
 
 bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -98,13 +105,43 @@ bool openPrintQueue(const std::string& queue, HostHandle* handle) {
   handle->fd = writeEnd;
   handle->kind = HandleKind::Pipe;
   handle->child = child;
+  noteChildToStop(child);
   return true;
 }
 
-// Splits "HOST[:PORT]" ("[v6 address]:PORT" too). Returns false for an
-// empty host, a host beginning with "-", or a port that is not 1..65535.
-bool splitHostPort(const std::string& address, std::string* host, std::string* port) {
+// A count of seconds: 1 to 6 digits. Returns false for anything else.
+bool parseSeconds(const std::string& text, int* seconds) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  *seconds = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+  return true;
+}
+
+// Seconds from the environment variable `name`, or `fallback` when it is
+// not set or not a count of seconds.
+int secondsFromEnvironment(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  int seconds = 0;
+  return value && parseSeconds(value, &seconds) ? seconds : fallback;
+}
+
+// Splits "HOST[:PORT][?timeout=SECONDS]" ("[v6 address]:PORT" too); the
+// stall limit is 0 when not given. Returns false for an empty host, a host
+// beginning with "-", a port that is not 1..65535, or another query.
+bool splitHostPort(const std::string& address, std::string* host, std::string* port,
+                   int* timeoutSeconds) {
   std::string rest = address;
+  *timeoutSeconds = 0;
+  size_t query = rest.find('?');
+  if (query != std::string::npos) {
+    if (rest.compare(query, std::strlen(kTimeoutQuery), kTimeoutQuery) != 0) return false;
+    if (!parseSeconds(rest.substr(query + std::strlen(kTimeoutQuery)), timeoutSeconds)) {
+      return false;
+    }
+    rest.erase(query);
+  }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   *port = kDefaultPrinterPort;
   size_t colon;
@@ -130,18 +167,63 @@ bool splitHostPort(const std::string& address, std::string* host, std::string* p
   return !host->empty() && (*host)[0] != '-';
 }
 
-// A TCP connection to the printer, given up after kConnectSeconds.
+// A host name lookup running in the background. It lives on the heap: a
+// lookup that overruns its time cannot always be called back, and is then
+// left to finish on its own.
+struct Lookup {
+  std::string host;
+  std::string port;
+  struct addrinfo hints = {};
+  struct gaicb request = {};
+};
+
+// Looks `host` and `port` up, waiting until `deadline` at most, so that a
+// name server that does not answer cannot hold the run. Returns the
+// addresses (freed with freeaddrinfo), or null.
+struct addrinfo* lookUpPrinter(const std::string& host, const std::string& port, int64_t deadline) {
+  Lookup* lookup = new Lookup;
+  lookup->host = host;
+  lookup->port = port;
+  lookup->hints.ai_family = AF_UNSPEC;
+  lookup->hints.ai_socktype = SOCK_STREAM;
+  lookup->hints.ai_flags = AI_NUMERICSERV;
+  lookup->request.ar_name = lookup->host.c_str();
+  lookup->request.ar_service = lookup->port.c_str();
+  lookup->request.ar_request = &lookup->hints;
+  struct gaicb* list[1] = {&lookup->request};
+  if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
+    delete lookup;
+    return nullptr;
+  }
+  while (gai_error(&lookup->request) == EAI_INPROGRESS) {
+    int64_t left = deadline - nowMilliseconds();
+    if (left <= 0) {
+      // A lookup that cannot be called back any more still uses its
+      // record: it is left to finish on its own.
+      if (gai_cancel(&lookup->request) == EAI_NOTCANCELED) return nullptr;
+      break;
+    }
+    struct timespec wait = {static_cast<time_t>(left / 1000),
+                            static_cast<long>(left % 1000) * 1000000};
+    gai_suspend(list, 1, &wait);
+  }
+  struct addrinfo* found = gai_error(&lookup->request) == 0 ? lookup->request.ar_result : nullptr;
+  delete lookup;
+  return found;
+}
+
+// A TCP connection to the printer, looked up and connected within
+// kConnectSeconds. The socket stays non-blocking: sendToPrinter waits for
+// the printer itself, so that it can tell the console and give up.
 bool openNetworkPrinter(const std::string& address, HostHandle* handle) {
   std::string host;
   std::string port;
-  if (!splitHostPort(address, &host, &port)) return false;
-  struct addrinfo hints = {};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  struct addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return false;
+  int timeoutSeconds = 0;
+  if (!splitHostPort(address, &host, &port, &timeoutSeconds)) return false;
+  if (timeoutSeconds == 0) timeoutSeconds = secondsFromEnvironment(kTimeoutVariable, 0);
   int64_t deadline = nowMilliseconds() + kConnectSeconds * 1000;
+  struct addrinfo* found = lookUpPrinter(host, port, deadline);
+  if (!found) return false;
   int connected = -1;
   for (struct addrinfo* a = found; a && connected < 0; a = a->ai_next) {
     int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -152,7 +234,7 @@ bool openNetworkPrinter(const std::string& address, HostHandle* handle) {
       socklen_t length = sizeof error;
       if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) result = 0;
     }
-    if (result == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+    if (result == 0) {
       connected = aboveStandard(fd);
     } else {
       close(fd);
@@ -162,13 +244,24 @@ bool openNetworkPrinter(const std::string& address, HostHandle* handle) {
   if (connected < 0) return false;
   handle->fd = connected;
   handle->kind = HandleKind::Socket;
+  handle->stallLimitMilliseconds = static_cast<int64_t>(timeoutSeconds) * 1000;
+  handle->noticeMilliseconds =
+      static_cast<int64_t>(secondsFromEnvironment(kNoticeVariable, kNoticeSeconds)) * 1000;
   return true;
 }
 
 // Ends a job on a printer's raw port: the sending side is shut down and the
 // printer's close awaited. A printer that hung up before it had the whole
 // job, or reset the connection, failed it.
-bool finishNetworkPrinter(int fd) {
+bool finishNetworkPrinter(int fd, bool failed) {
+  if (failed) {
+    // The job is incomplete (the printer stopped taking it): the connection
+    // is reset at once, not closed in order, and nothing is waited for.
+    struct linger reset = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+    return false;
+  }
   int64_t deadline = nowMilliseconds() + kCloseWaitSeconds * 1000;
   bool ok = true;
   int early = waitFor(fd, POLLIN | POLLRDHUP, nowMilliseconds());
@@ -180,13 +273,53 @@ bool finishNetworkPrinter(int fd) {
     char answer[512];        // what a printer says back is not needed
     ssize_t n = recv(fd, answer, sizeof answer, 0);
     if (n == 0) break;
-    if (n < 0 && errno != EINTR) ok = false;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) ok = false;
   }
   if (close(fd) != 0 && errno != EINTR) ok = false;
   return ok;
 }
 
 }  // namespace
+
+size_t sendToPrinter(const HostHandle& handle, const char* bytes, size_t count) {
+  size_t done = 0;
+  int64_t lastProgress = nowMilliseconds();
+  bool noticeShown = false;
+  while (done < count) {
+    ssize_t n = send(handle.fd, bytes + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      lastProgress = nowMilliseconds();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    // The printer takes nothing now: wait until it does, until the notice
+    // is due, or until the stall limit is reached.
+    int64_t wakeUp = INT64_MAX;
+    if (!noticeShown) wakeUp = lastProgress + handle.noticeMilliseconds;
+    if (handle.stallLimitMilliseconds > 0) {
+      int64_t limit = lastProgress + handle.stallLimitMilliseconds;
+      if (limit < wakeUp) wakeUp = limit;
+    }
+    if (wakeUp == INT64_MAX) wakeUp = nowMilliseconds() + 3600 * 1000;
+    int events = waitFor(handle.fd, POLLOUT, wakeUp);
+    if (events < 0) break;
+    if (events > 0) continue;  // writable, or an error the next send reports
+    int64_t now = nowMilliseconds();
+    if (handle.stallLimitMilliseconds > 0 && now >= lastProgress + handle.stallLimitMilliseconds) {
+      break;
+    }
+    if (!noticeShown && now >= lastProgress + handle.noticeMilliseconds) {
+      // The counter of the console line goes on, on a line of its own.
+      std::printf("\nWaiting For Printer %s - Nothing Taken For %lld Seconds\n       ",
+                  handle.printerName.c_str(), static_cast<long long>((now - lastProgress) / 1000));
+      std::fflush(stdout);
+      noticeShown = true;
+    }
+  }
+  return done;
+}
 
 int portNumber(const char* path) {
   if (!path) return 0;
@@ -209,6 +342,7 @@ bool openPort(int n, HostHandle* handle) {
     return openPrintQueue(target.substr(std::strlen(kQueuePrefix)), handle);
   }
   if (startsWith(target, kSocketPrefix)) {
+    handle->printerName = "LPT" + std::to_string(n) + " (" + target + ")";
     return openNetworkPrinter(target.substr(std::strlen(kSocketPrefix)), handle);
   }
   // A port is written, never emptied: a printer device, or a file that
@@ -226,13 +360,15 @@ bool openPort(int n, HostHandle* handle) {
 }
 
 bool finishPort(HostHandle* handle) {
-  if (handle->kind == HandleKind::Socket) return finishNetworkPrinter(handle->fd);
+  if (handle->kind == HandleKind::Socket) return finishNetworkPrinter(handle->fd, handle->failed);
   bool ok = close(handle->fd) == 0 || errno == EINTR;
   if (handle->kind == HandleKind::Pipe) {
     // The print command has the whole job once its input ends; its status
     // says whether the queue took it.
     int status = 0;
     pid_t waited;
+    // Its input is complete now: a stop from here on lets it finish.
+    forgetChildToStop(handle->child);
     while ((waited = waitpid(handle->child, &status, 0)) < 0 && errno == EINTR) {
     }
     if (waited != handle->child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;

@@ -81,6 +81,7 @@ bool makeUnder(const std::string& base) {
     if (c == '/') c = '\\';
   }
   privateOwner = getpid();
+  noteDirectoryToRemoveOnStop(privateHost.c_str());
   return true;
 }
 
@@ -100,6 +101,7 @@ const std::string& dosPrivateDir() {
 
 void dosRemovePrivateDir() {
   if (privateHost.empty()) return;
+  noteDirectoryToRemoveOnStop(nullptr);
   if (privateOwner == getpid()) {
     // Emptied through its own descriptor; removed by its path only while
     // that path still names it.

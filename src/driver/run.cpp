@@ -134,8 +134,8 @@ void setFileName(const char* shown) {
 
 void printFile(const FileEntry* entry) {
   PrintSettings& s = settings;
-  // The console shows names as the host holds them; a copied input by the
-  // name it goes by.
+  // The console shows names as the host holds them, control bytes shown
+  // plainly; a copied input by the name it goes by.
   const char* path = shownPath(entry->text);
   setFileName(path);
   // Only a regular file is printed: a FIFO or a device put in the place
@@ -143,7 +143,7 @@ void printFile(const FileEntry* entry) {
   s.inputHandle = dosOpenRegular(entry->text);
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
-    std::printf("\nCannot Open %s - Not Printed\n", path);
+    std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
     return;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
@@ -151,7 +151,7 @@ void printFile(const FileEntry* entry) {
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
   if (s.filesPrinted == 0) startJob();
-  std::printf("\nPrinting %s\n       ", path);
+  std::printf("\nPrinting %s\n       ", consoleText(path).c_str());
 
   s.pageNumber = 1;
   engine.lineCounter = 0;
@@ -213,6 +213,14 @@ void printCopies() {
       promptBackSide();
     }
   }
+}
+
+// The closing commands go out after every run that sent a job header,
+// whatever side or page its last pass ended on: the back pass of a
+// two-pass run that ended on a front, or a page range, must not leave the
+// macro on the printer or the job open.
+void writeClosing(const char* text) {
+  if (!settings.dryRun) writeOutput(text, std::strlen(text));
 }
 
 void printTotals() {
@@ -335,10 +343,10 @@ int runFolian(int argc, char** argv) {
     closeOutput();
     dosDelete(s.outputName.c_str());
   }
-  if (s.macroDownloaded) writeFiltered("\x1b&f31y8X");
-  if (s.holePunchMacroDefined) writeFiltered("\x1b&f30y8X");
+  if (s.macroDownloaded) writeClosing("\x1b&f31y8X");
+  if (s.holePunchMacroDefined) writeClosing("\x1b&f30y8X");
   if (s.filesPrinted != 0)
-    writeFiltered(
+    writeClosing(
         "\x1b"
         "E");
   // The totals are told only for a run whose output took every byte.

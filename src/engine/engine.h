@@ -35,6 +35,7 @@ struct EngineState {
   uint8_t columnStarted = 0;
   uint8_t fileStarted = 0;
   uint8_t stoppedByPageRange = 0;  // the page range, not the line range, stopped the file
+  uint32_t pageShown = 0;          // the page the console counter shows
 
   // Duplex spooling (the spool files belong to the output module).
   uint8_t spoolWriting = 0;
@@ -142,9 +143,14 @@ void ejectSide();
 // counted in page format.
 void ejectSideAtFileEnd();
 
-// Next page number; shows the console counter, or stops the engine when
-// the page range has run out.
+// Next page number, or stops the engine when the page range has run out.
+// The console counter shows it once a column is started on it
+// (showPageCounter), so that a page a form feed opened at the end of a
+// file is never shown.
 void nextPage();
+
+// Shows pageNumber on the console counter unless it shows it already.
+void showPageCounter();
 
 // Sets pageRangeState for pageNumber. Returns -1 when the page has just
 // passed the page range, else 0.

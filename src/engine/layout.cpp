@@ -41,6 +41,7 @@ void startFile() {
   // blank back is not a page of the file, so no page is counted for it.
   if (s.duplexMode != 0 && s.currentSide == 2 && !s.keepFilesTogether) ejectSideAtFileEnd();
   s.pageNumber = 1;
+  engine.pageShown = 1;  // the run driver shows page 1 as the file starts
   engine.lineInColumn = 1;
   engine.fileStarted = 1;
   engine.segmentColumn = 0;

@@ -223,6 +223,7 @@ ColumnGeometry columnGeometry() {
 int16_t startColumn() {
   spoolClose();
   engine.columnStarted = 1;
+  showPageCounter();
   applySpoolRule();
   drawFrame();
   if (!engine.spoolWriting) {

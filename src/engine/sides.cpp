@@ -40,9 +40,13 @@ void nextPage() {
   if (checkPageRange() == -1) {
     --s.pageNumber;
     engine.stoppedByPageRange = 1;
-    return;
   }
-  std::printf("\b\b\b\b\b\bPg %3u", static_cast<unsigned>(s.pageNumber));
+}
+
+void showPageCounter() {
+  if (engine.pageShown == settings.pageNumber) return;
+  engine.pageShown = settings.pageNumber;
+  std::printf("\b\b\b\b\b\bPg %3u", static_cast<unsigned>(engine.pageShown));
 }
 
 int16_t checkPageRange() {

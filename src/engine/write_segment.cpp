@@ -13,6 +13,11 @@ namespace {
 
 constexpr char kTransparentEscape[] = "\x1b&p1X\x1b";  // prints the escape glyph
 constexpr size_t kTransparentSize = sizeof kTransparentEscape - 1;
+// What follows the escape of the Universal Exit Language command. Printers
+// look for the whole command in the byte stream below the PCL level, where
+// transparent print does not hide it: that escape is printed as "?".
+constexpr char kExitLanguageTail[] = "%-12345X";
+constexpr size_t kExitLanguageTailSize = sizeof kExitLanguageTail - 1;
 constexpr char kBlanks[] = "                                                                ";
 
 // The escape expansion is built here, piece by piece, so that no segment
@@ -24,7 +29,10 @@ void discardSegment() {
   engine.segmentColumn = 0;
 }
 
-// The segment bytes, each escape byte sent as transparent print data.
+// The segment bytes, each escape byte sent as transparent print data but
+// the one that begins a Universal Exit Language command, which prints as
+// "?". A command cut by the end of the segment is no threat: the line end
+// or the position of the next segment comes between its parts.
 void writeSegmentText(const char* text, size_t length) {
   if (length == 0) return;
   if (settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr) {
@@ -37,7 +45,10 @@ void writeSegmentText(const char* text, size_t length) {
       writeOutput(expansion, fill);
       fill = 0;
     }
-    if (text[i] == 27) {
+    if (text[i] == 27 && length - i > kExitLanguageTailSize &&
+        std::memcmp(text + i + 1, kExitLanguageTail, kExitLanguageTailSize) == 0) {
+      expansion[fill++] = '?';
+    } else if (text[i] == 27) {
       std::memcpy(expansion + fill, kTransparentEscape, kTransparentSize);
       fill += kTransparentSize;
     } else {

@@ -12,6 +12,7 @@
 
 #include "dos/dos.h"
 #include "files/files.h"
+#include "titles/titles.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ void expandOne(char* fileSpec, int slot, ListedTexts* listed) {
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
   FindRecord record;
   if (dosFindFirst(path.c_str(), &record, 0) != 0) {
-    std::printf("\nNo Files Match %s\n", path.c_str());
+    // The path holds the working directory: host text.
+    std::printf("\nNo Files Match %s\n", consoleText(path.c_str()).c_str());
     return;
   }
   do {

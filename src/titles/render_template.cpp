@@ -271,6 +271,9 @@ void renderTemplate(TemplateKind which) {
     if (count > kTemplateFields) count = kTemplateFields;
     for (int f = 0; f < count; ++f) {
       makeFieldText(table.fieldKind[index][f], fieldTexts[f], kFieldTextSize);
+      // The fields come from the host (the file's name, its date): none
+      // of their bytes may act as a printer command.
+      maskControlBytes(fieldTexts[f], kFieldTextSize);
     }
     // A line that does not fit its band is shortened to it: a title keeps
     // its right part whole, a header line is cut at the band's edge.

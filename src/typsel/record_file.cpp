@@ -112,13 +112,20 @@ bool readAltSlots(int16_t handle, int32_t recordOffset, AltSlots* slots) {
 }
 
 bool writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots) {
+  // The six slots and the bytes between them go out in one write, so that
+  // the record on disk is either the old one or the new one, never a mix;
+  // the bytes between the slots are read back first and kept.
+  constexpr int kFirst = kAltSlotOffsets[0];
+  constexpr int kEnd = kAltSlotOffsets[kAltFieldCount - 1] + kAltSlotWrite[kAltFieldCount - 1];
+  char span[kEnd - kFirst];
+  const int32_t at = recordOffset + kFirst;
+  if (dosSeek(handle, at, 0) != at) return false;
+  if (dosRead(handle, span, sizeof span) != static_cast<int32_t>(sizeof span)) return false;
   for (int i = 0; i < kAltFieldCount; ++i) {
-    int32_t at = recordOffset + kAltSlotOffsets[i];
-    // Writes may be buffered: positioning flushes them and may be the call
-    // that meets a failed write.
-    if (dosSeek(handle, at, 0) != at) return false;
-    uint16_t count = static_cast<uint16_t>(kAltSlotWrite[i]);
-    if (dosWrite(handle, slots.text[i], count) != count) return false;
+    std::memcpy(span + kAltSlotOffsets[i] - kFirst, slots.text[i],
+                static_cast<size_t>(kAltSlotWrite[i]));
   }
-  return true;
+  if (dosSeek(handle, at, 0) != at) return false;
+  if (dosWrite(handle, span, sizeof span) != static_cast<int32_t>(sizeof span)) return false;
+  return dosCommitFile(handle) == 0;
 }

@@ -136,6 +136,10 @@ int writeRecord(Run& run) {
   if (dosSetFileTime(run.handle, date, time) != 0) {
     return endFileError(run, false, "Error writing ", " or setting its date and time");
   }
+  // Success is reported only once the date is on the disk as well.
+  if (dosCommitFile(run.handle) != 0) {
+    return endFileError(run, false, "Error writing ", " or setting its date and time");
+  }
   int16_t closed = dosClose(run.handle);
   run.handle = -1;
   if (closed != 0) {

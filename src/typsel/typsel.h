@@ -76,9 +76,11 @@ bool versionUsable(const char* version);
 // Returns false when a seek fails or a read returns fewer bytes than asked.
 bool readAltSlots(int16_t handle, int32_t recordOffset, AltSlots* slots);
 
-// Writes the six slots back (6, 6, 6, 4, 4 and 5 bytes). Returns false when
-// a seek fails or a write fails or takes fewer bytes than asked; the slots
-// before it may then be written already.
+// Writes the six slots back (6, 6, 6, 4, 4 and 5 bytes) in one write of the
+// record's span from the first slot to the end of the last, the bytes
+// between the slots read back from the file and kept, and commits the file
+// so that the record is on the disk. Returns false when a seek, the read,
+// the write or the commit fails or takes fewer bytes.
 bool writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots);
 
 // The program ------------------------------------------------------------------

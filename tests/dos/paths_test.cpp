@@ -56,6 +56,40 @@ TEST_F(PathsTest, ExactNameFirstElseFirstInByteOrder) {
   EXPECT_EQ(readAll("aBc"), "upper");
 }
 
+// Names are found from a listing kept for the run; every change to the
+// directory shows in the next lookup, whether it comes at once (in the same
+// tick of the file system's clock) or later.
+TEST_F(PathsTest, LookupsIgnoringCaseFollowChangesToTheDirectory) {
+  for (int pause : {0, 80}) {
+    SCOPED_TRACE(pause);
+    const std::string dir = "d" + std::to_string(pause);
+    auto resolve = [&](const char* name) {
+      std::string host;
+      if (!dosHostPath((dir + "\\" + name).c_str(), &host)) return std::string("<none>");
+      return host.substr(dir.size() + 1);
+    };
+    auto settle = [&] { usleep(static_cast<useconds_t>(pause) * 1000); };
+    scratch_.write(dir + "/note.txt", "x");
+    settle();
+    EXPECT_EQ(resolve("NOTE.TXT"), "note.txt");
+    // A name that comes first in byte order appears.
+    scratch_.write(dir + "/NOTE.txt", "y");
+    EXPECT_EQ(resolve("NOTE.TxT"), "NOTE.txt");
+    settle();
+    // Both go; a new one in another case comes.
+    ASSERT_EQ(unlink(scratch_.at(dir + "/NOTE.txt").c_str()), 0);
+    ASSERT_EQ(
+        rename(scratch_.at(dir + "/note.txt").c_str(), scratch_.at(dir + "/Note.Txt").c_str()), 0);
+    EXPECT_EQ(resolve("NOTE.TXT"), "Note.Txt");
+    settle();
+    // A missing name keeps its spelling, and is found once it exists.
+    EXPECT_EQ(resolve("NEW.TXT"), "NEW.TXT");
+    scratch_.write(dir + "/new.txt", "z");
+    EXPECT_EQ(resolve("NEW.TXT"), "new.txt");
+    EXPECT_EQ(readAll(dir + "\\NEW.TXT"), "z");
+  }
+}
+
 TEST_F(PathsTest, OtherDrivesAndMissingDirectoriesNameNothing) {
   scratch_.write("file.txt", "x");
   std::string host;

@@ -246,7 +246,10 @@ TEST(DriverEndToEnd, APageRangeBeyondTheFileReportsNothingPrinted) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, c.report)) << r.out;
     EXPECT_TRUE(contains(r.out, "\n1 File Printed In 0 Columns On 0 Sheets Of Paper\n")) << r.out;
-    EXPECT_EQ(dir.read("OUT.PCL"), kBuiltInHeader);
+    // The job header and the closing reset: every run that began a job ends it.
+    EXPECT_EQ(dir.read("OUT.PCL"), kBuiltInHeader +
+                                       "\x1b"
+                                       "E");
   }
 }
 

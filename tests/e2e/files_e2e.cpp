@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -122,6 +123,30 @@ TEST_F(FilesEndToEnd, NothingFoundPrintsNothing) {
   EXPECT_NE(r.out.find("\nNo Files Match " + base_ + "NONE*.Q\n"), std::string::npos) << r.out;
   EXPECT_TRUE(printed(r.out).empty());
   EXPECT_NE(r.out.find("\n0 Files Printed "), std::string::npos) << r.out;
+}
+
+// A directory of many lower-case names (each found again ignoring case
+// when it is opened): every file prints, in order, with its own text.
+TEST_F(FilesEndToEnd, ManyLowerCaseFilesAllPrintInOrder) {
+  ScratchDir many;
+  const int kFiles = 3000;
+  char name[32];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%05d.txt", i);
+    many.write(name, "text of " + std::string(name) + "\r\n");
+  }
+  CommandResult r = runCommand(folianExe(), {"/OOUT.PCL", "/T", "f*.txt"}, {.cwd = many.path()});
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
+  std::vector<std::string> lines = printed(r.out);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kFiles));
+  std::string pcl = many.read("OUT.PCL");
+  size_t at = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%05d.txt", i);
+    size_t next = pcl.find("text of " + std::string(name), at);
+    ASSERT_NE(next, std::string::npos) << name;
+    at = next;
+  }
 }
 
 TEST_F(FilesEndToEnd, LongNamesArePrintedWhole) {

@@ -94,6 +94,66 @@ TEST(SidesEndToEnd, TwoPassManualDuplexPrintsFrontsThenBacks) {
   EXPECT_TRUE(contains(p.result.out, "\n Back Side Only\n"));
 }
 
+// Every run ends with its closing commands (the macro delete and the final
+// reset), whichever side the last pass ended on: the back pass of a
+// two-pass run after an even number of sides too.
+TEST(SidesEndToEnd, EveryRunEndsWithItsClosingCommands) {
+  const std::string closing =
+      "\x1b&f31y8X\x1b"
+      "E";
+  struct Case {
+    std::vector<std::string> options;
+    int pages;
+  } cases[] = {
+      {{"/FP", "/DM"}, 1}, {{"/FP", "/DM"}, 2}, {{"/FP", "/DM"}, 3}, {{"/FP", "/DM"}, 4},
+      {{"/DM"}, 2},        {{"/DS", "/DM"}, 8}, {{"/FP", "/D"}, 2},  {{"/FP", "/RP2-3"}, 4},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("OVERLAY.PCL", "\x1b*c10a10b0P");
+    dir.write("A.TXT", pages("A", c.pages));
+    std::vector<std::string> args = c.options;
+    args.push_back("/MOVERLAY.PCL");
+    args.push_back("A.TXT");
+    Printout p = folian(dir, args);
+    std::string what = c.options[0] + " " + std::to_string(c.pages) + " pages";
+    ASSERT_EQ(p.result.status, 0) << what << p.result.out;
+    ASSERT_GE(p.pcl.size(), closing.size()) << what;
+    EXPECT_EQ(p.pcl.substr(p.pcl.size() - closing.size()), closing) << what;
+  }
+}
+
+// A file ending in a form feed opens a column (or page) that never gets a
+// line: the console counter does not show it, so its last page agrees with
+// the file's report.
+TEST(SidesEndToEnd, CounterAgreesWithTheReportAfterAFinalFormFeed) {
+  struct Case {
+    const char* format;
+    const char* text;
+    const char* report;
+  } cases[] = {
+      {"/FC", "line 1\r\nline 2\r\n\f", "   1 Column Printed"},
+      {"/FC", "line 1\r\n\fline 2\r\n\f", "   2 Columns Printed"},
+      {"/FC", "line 1\r\n\fline 2\r\n", "   2 Columns Printed"},
+      {"/FP", "line 1\r\n\f\f", "   1 Page Printed"},
+      {"/FP", "line 1\r\n\f\fline 2\r\n\f", "   2 Pages Printed"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("A.TXT", c.text);
+    Printout p = folian(dir, {c.format, "A.TXT"});
+    ASSERT_EQ(p.result.status, 0) << p.result.out;
+    const std::string& out = p.result.out;
+    size_t report = out.find(c.report);
+    ASSERT_NE(report, std::string::npos) << c.format << " " << out;
+    size_t counter = out.rfind("Pg ", report);
+    ASSERT_NE(counter, std::string::npos) << out;
+    // "Pg   1" against "   1 Column..." or "   1 Page...".
+    EXPECT_EQ(out.substr(counter + 3, 3), std::string(c.report).substr(1, 3))
+        << c.format << " " << c.text;
+  }
+}
+
 TEST(SidesEndToEnd, OnePassManualDuplexHoldsEvenColumnsForTheBack) {
   ScratchDir dir;
   std::string text;

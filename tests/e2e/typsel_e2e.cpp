@@ -209,6 +209,56 @@ TEST_F(TypselEndToEnd, FailedWriteIsReportedNotCompleted) {
   expectUntouched("after the failed write");
 }
 
+// The record reaches the disk whole: one write of the span from the first
+// slot to the end of the last, then a sync of the file, and only then the
+// report of success. Seen from outside with strace; skipped without it.
+TEST_F(TypselEndToEnd, RecordIsWrittenInOneWriteAndSyncedBeforeSuccess) {
+  const char* strace = "/usr/bin/strace";
+  if (!std::filesystem::exists(strace)) GTEST_SKIP() << "no strace";
+  CommandResult r = runCommand(
+      strace,
+      {"-f", "-y", "-s", "0", "-o", dir_.at("trace.log"), "-e",
+       "trace=write,pwrite64,writev,fsync,fdatasync", typselExe(), "11q", "12", "10", "1", "-3",
+       "4"},
+      // The leak checker of a sanitizer build cannot work under strace.
+      {.cwd = dir_.path(), .env = {"ASAN_OPTIONS=detect_leaks=0"}, .timeoutSeconds = 30});
+  if (r.status != 0 && r.out.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kBanner + values("369", "11Q", "12.00", "10.00", "1", "-3", "4") + kCompleted);
+  expectFile(withSlots({"369\0\0\0"s, "12.00\0"s, "10.00\0"s, "1\0 \0"s, "-3\0\0"s, "4\0  \0"s}),
+             "after the traced run");
+
+  // The calls on FOLIAN.EXE and the write of the success line, in order.
+  std::vector<std::string> calls;
+  std::string log = dir_.read("trace.log");
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    start = end + 1;
+    size_t call = line.find_first_of("abcdefghijklmnopqrstuvwxyz");
+    if (call == std::string::npos) continue;
+    line = line.substr(call);
+    if (line.find("FOLIAN.EXE>") != std::string::npos) {
+      calls.push_back(line.substr(0, line.find('(')) + " = " + line.substr(line.rfind('=') + 2));
+    } else if (line.rfind("write(1", 0) == 0) {
+      calls.push_back("console");
+    }
+  }
+  std::vector<std::string> onFile;
+  for (const std::string& c : calls) {
+    if (c != "console") onFile.push_back(c);
+  }
+  const size_t span = kSlotAt[5] + kSlotBytes[5] - kSlotAt[0];
+  ASSERT_GE(onFile.size(), 2u) << log;
+  EXPECT_EQ(onFile[0], "write = " + std::to_string(span)) << log;
+  for (size_t i = 1; i < onFile.size(); ++i) EXPECT_EQ(onFile[i], "fsync = 0") << log;
+  // The console's last write (the success line) comes after the sync.
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "console") << log;
+}
+
 // Dialogue -------------------------------------------------------------------
 
 TEST_F(TypselEndToEnd, OtherArgumentCountsMeanADialogue) {

@@ -53,7 +53,13 @@ TEST_F(SidesTest, PrinterDuplexTurnsEverySide) {
   EXPECT_EQ(settings.currentSide, 1);
   ejectSideAtFileEnd();
   EXPECT_EQ(settings.currentSide, 2);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\b\b\b\b\b\bPg   2\b\b\b\b\b\bPg   3");
+  // Pages are counted at the eject; the counter shows a page once a column
+  // starts on it, and only once.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  showPageCounter();
+  showPageCounter();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\b\b\b\b\b\bPg   3");
   EXPECT_EQ(settings.pageNumber, 3);
   EXPECT_EQ(settings.sidesPrinted, 3);
 }

@@ -152,8 +152,13 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   char buf[65536];
+  bool signalled = false;
   while (open > 0) {
-    int ready = poll(fds, 2, 200);
+    int ready = poll(fds, 2, options.signalWhen && !signalled ? 50 : 200);
+    if (options.signalWhen && !signalled && options.signalWhen()) {
+      kill(pid, options.signalNumber);
+      signalled = true;
+    }
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec - start.tv_sec > options.timeoutSeconds) {

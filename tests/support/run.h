@@ -2,6 +2,7 @@
 // pinned environment, standard input given or closed, and a time limit.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct CommandOptions {
   std::string input;             // bytes for standard input
   bool hasInput = false;         // false: standard input is /dev/null
   int timeoutSeconds = 60;
+  // When set, asked about every 50 ms while the program runs; once it says
+  // true, the program is sent `signalNumber` (once).
+  std::function<bool()> signalWhen;
+  int signalNumber = 0;
 };
 
 // Runs `program` with `args` (not counting argv[0]) in a pinned environment:

@@ -130,3 +130,15 @@ void dosKeysFromTerminal() {
   keysFromTerminal = true;
   keyInput = aboveStandard(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }
+
+namespace {
+int consoleTerminal = -1;  // unknown until asked
+}  // namespace
+
+bool dosConsoleIsTerminal() {
+  // Asked once the console has its final place (after /O- moved it).
+  if (consoleTerminal < 0) consoleTerminal = isatty(STDOUT_FILENO) != 0 ? 1 : 0;
+  return consoleTerminal != 0;
+}
+
+void dosSetConsoleTerminal(int terminal) { consoleTerminal = terminal; }

@@ -241,6 +241,14 @@ int dosWaitKey();
 // read.
 int dosReadLine(char* line, size_t size);
 
+// True when the console (standard output, or standard error after /O-) is
+// a terminal; decided at the first call.
+bool dosConsoleIsTerminal();
+
+// Sets the answer of dosConsoleIsTerminal: 1 a terminal, 0 not, -1 ask the
+// host again (test fixtures).
+void dosSetConsoleTerminal(int terminal);
+
 // From now on a key wait reads the terminal (/dev/tty) instead of standard
 // input, which was taken as text to print; with no terminal a key wait
 // goes on at once, as at the end of the input.

@@ -90,6 +90,10 @@ uint32_t lessSkipped(int64_t composed, int64_t skipped) {
   return static_cast<uint32_t>(composed > skipped ? composed - skipped : 0);
 }
 
+// The backspaces that take the page counter back before a file's report,
+// on a terminal only.
+const char* counterErased() { return dosConsoleIsTerminal() ? "\b\b\b\b\b\b" : ""; }
+
 void reportFile() {
   PrintSettings& s = settings;
   const uint32_t rangeFirst = s.rangeFirst[kRangePages];
@@ -102,7 +106,7 @@ void reportFile() {
                                                       (rangeFirst - 1) / s.columnsPerPage);
     }
     uint32_t columns = static_cast<uint32_t>(s.columnsPrinted - prevColumns);
-    std::printf("\b\b\b\b\b\b   %3u Column%s Printed", columns, plural(columns));
+    std::printf("%s   %3u Column%s Printed", counterErased(), columns, plural(columns));
     prevColumns = s.columnsPrinted;
   } else {
     if (s.rangeOn[kRangePages]) {
@@ -113,7 +117,7 @@ void reportFile() {
           lessSkipped(s.columnsPrinted - columnsAtFileStart,
                       static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
     }
-    std::printf("\b\b\b\b\b\b   %3u Page%s Printed", s.pageNumber, plural(s.pageNumber));
+    std::printf("%s   %3u Page%s Printed", counterErased(), s.pageNumber, plural(s.pageNumber));
   }
   if (!s.keepFilesTogether) {
     uint32_t sheets = sheetsFor(s.sidesPrinted - prevSides);
@@ -151,7 +155,10 @@ void printFile(const FileEntry* entry) {
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
   if (s.filesPrinted == 0) startJob();
-  std::printf("\nPrinting %s\n       ", consoleText(path).c_str());
+  // On a terminal a page counter runs behind the name; elsewhere (a log,
+  // a pipe) only the file's final counts follow, without backspaces.
+  std::printf("\nPrinting %s\n%s", consoleText(path).c_str(),
+              dosConsoleIsTerminal() ? "       " : " ");
 
   s.pageNumber = 1;
   engine.lineCounter = 0;
@@ -162,7 +169,7 @@ void printFile(const FileEntry* entry) {
   // a two-pass run alike, so that fronts and backs are composed the same.
   if (!s.keepFilesTogether) s.columnOnSide = 1;
   checkPageRange();
-  std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
+  if (dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
   columnsAtFileStart = s.columnsPrinted;
   sidesAtFileStart = s.sidesPrinted;

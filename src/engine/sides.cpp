@@ -46,6 +46,7 @@ void nextPage() {
 void showPageCounter() {
   if (engine.pageShown == settings.pageNumber) return;
   engine.pageShown = settings.pageNumber;
+  if (!dosConsoleIsTerminal()) return;  // a log gets the final counts only
   std::printf("\b\b\b\b\b\bPg %3u", static_cast<unsigned>(engine.pageShown));
 }
 

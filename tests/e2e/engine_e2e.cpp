@@ -84,8 +84,7 @@ TEST(EngineEndToEnd, ReportCountsColumnsAndSheets) {
   dir.write("A.TXT", text);
   Printout run = folian(dir, {"A.TXT"});
   ASSERT_EQ(run.result.status, 0);
-  EXPECT_NE(run.result.out.find("\b\b\b\b\b\bPg   1\b\b\b\b\b\bPg   2\b\b\b\b\b\bPg   3"
-                                "\b\b\b\b\b\b     3 Columns Printed On 2 Sheets Of Paper\n"),
+  EXPECT_NE(run.result.out.find("\\A.TXT\n      3 Columns Printed On 2 Sheets Of Paper\n"),
             std::string::npos)
       << run.result.out;
   EXPECT_NE(run.result.out.find("\n1 File Printed In 3 Columns On 2 Sheets Of Paper\n"),

@@ -94,4 +94,27 @@ TEST(HostProgramEndToEnd, NothingPrintedStartsNoJob) {
   EXPECT_EQ(dir.read("OLD.PCL"), "kept");
 }
 
+// On a terminal the page counter runs and is taken back before the report;
+// the console of the same run into a pipe holds the final counts only.
+TEST(HostProgramEndToEnd, PageCounterOnlyOnATerminal) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 0; i < 3 * 66; ++i) text += "line\n";
+  dir.write("A.TXT", text);
+  CommandResult tty =
+      runCommand("/usr/bin/script",
+                 {"-qec", std::string("'") + folianExe() + "' /OOUT.PCL A.TXT", "/dev/null"},
+                 {.cwd = dir.path()});
+  ASSERT_EQ(tty.status, 0) << tty.out;
+  EXPECT_TRUE(tty.out.find("\n       \b\b\b\b\b\bPg   1\b\b\b\b\b\bPg   2\b\b\b\b\b\bPg   3"
+                           "\b\b\b\b\b\b     3 Columns Printed On 2 Sheets Of Paper") !=
+              std::string::npos)
+      << tty.out;
+  CommandResult pipe = runCommand(folianExe(), {"/OOUT.PCL", "A.TXT"}, {.cwd = dir.path()});
+  EXPECT_NE(pipe.out.find("\\A.TXT\n      3 Columns Printed On 2 Sheets Of Paper\n"),
+            std::string::npos)
+      << pipe.out;
+  EXPECT_EQ(pipe.out.find('\b'), std::string::npos);
+}
+
 }  // namespace

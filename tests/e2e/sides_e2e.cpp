@@ -42,10 +42,11 @@ TEST(SidesEndToEnd, SimplexPageFormatCountsPagesAndSides) {
   EXPECT_EQ(p.doc.formFeeds, 3);
   EXPECT_EQ(sideHeads(p.doc), (Lines{"A page 1", "A page 2", "A page 3"}));
   // The form feeds that end page 3 open a page 4 that never comes: the
-  // report does not count it.
-  EXPECT_TRUE(contains(p.result.out, "Pg   1\b\b\b\b\b\bPg   2\b\b\b\b\b\bPg   3"));
-  EXPECT_TRUE(contains(p.result.out, "     3 Pages Printed On 3 Sheets Of Paper\n"))
+  // report does not count it. Not on a terminal, the console gets the final
+  // counts only.
+  EXPECT_TRUE(contains(p.result.out, "\\A.TXT\n      3 Pages Printed On 3 Sheets Of Paper\n"))
       << p.result.out;
+  EXPECT_FALSE(contains(p.result.out, "\b"));
 }
 
 TEST(SidesEndToEnd, PrinterDuplexPutsTwoPagesOnASheet) {
@@ -141,9 +142,14 @@ TEST(SidesEndToEnd, CounterAgreesWithTheReportAfterAFinalFormFeed) {
   for (const Case& c : cases) {
     ScratchDir dir;
     dir.write("A.TXT", c.text);
-    Printout p = folian(dir, {c.format, "A.TXT"});
-    ASSERT_EQ(p.result.status, 0) << p.result.out;
-    const std::string& out = p.result.out;
+    // On a terminal, where the counter runs.
+    CommandResult r =
+        runCommand("/usr/bin/script",
+                   {"-qec", std::string("'") + folianExe() + "' /OOUT.PCL " + c.format + " A.TXT",
+                    "/dev/null"},
+                   {.cwd = dir.path()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string& out = r.out;
     size_t report = out.find(c.report);
     ASSERT_NE(report, std::string::npos) << c.format << " " << out;
     size_t counter = out.rfind("Pg ", report);
@@ -224,9 +230,7 @@ TEST(SidesEndToEnd, PageRangePrintsItsPagesOnly) {
   ASSERT_EQ(p.result.status, 0) << p.result.out;
   EXPECT_EQ(sideHeads(p.doc), (Lines{"A page 3", "A page 4"}));
   EXPECT_EQ(p.doc.formFeeds, 2);
-  EXPECT_TRUE(contains(p.result.out,
-                       "Pg   3\b\b\b\b\b\bPg   4\b\b\b\b\b\b"
-                       "     2 Pages Printed On 2 Sheets Of Paper\n"))
+  EXPECT_TRUE(contains(p.result.out, "\\A.TXT\n      2 Pages Printed On 2 Sheets Of Paper\n"))
       << p.result.out;
 }
 

@@ -29,8 +29,10 @@ class EngineTest : public ::testing::Test {
     settings.tabStopsOn = 1;
     settings.pageRangeState = kNoRange;
     settings.sideState = 3;
+    dosSetConsoleTerminal(1);  // the page counter as a terminal shows it
   }
   void TearDown() override {
+    dosSetConsoleTerminal(-1);
     releaseEngineBuffers();
     if (settings.outputHandle >= 0) dosClose(settings.outputHandle);
     settings.outputHandle = -1;

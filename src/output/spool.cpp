@@ -116,6 +116,12 @@ void failSpool(bool reading) {
   const std::string path = dir.empty() ? currentSpoolName : dir + "\\" + currentSpoolName;
   std::printf("\nError %s Spool File %s\n", reading ? "Reading" : "Writing", path.c_str());
   std::fflush(stdout);
+  // The output goes back to the real one, which the end closes.
+  if (spool.savedOutputHandle != 0) {
+    dosClose(settings.outputHandle);
+    settings.outputHandle = spool.savedOutputHandle;
+    spool.savedOutputHandle = 0;
+  }
   dosRemovePrivateDir();
   std::exit(255);
 }

@@ -332,4 +332,70 @@ TEST_F(HandlesTest, RawModeSwitchesTerminalOutputProcessingOffUntilClose) {
   EXPECT_EQ(dosClose(h), 0);
 }
 
+// Inputs that must be files, and the output ----------------------------------
+
+TEST_F(HandlesTest, OpenRegularRefusesFifosAndDevicesWithoutWaiting) {
+  scratch_.write("plain.txt", "text");
+  ASSERT_EQ(mkfifo(scratch_.at("fifo").c_str(), 0600), 0);  // no writer: a plain open waits
+  ASSERT_EQ(mkdir(scratch_.at("dir").c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    int16_t result;  // 1 for a handle
+  } cases[] = {
+      {"PLAIN.TXT", 1},
+      {"FIFO", kDosNotRegular},
+      {"C:\\dev\\null", kDosNotRegular},
+      {"C:\\dev\\zero", kDosNotRegular},
+      {"DIR", -1},
+      {"MISSING", -1},
+  };
+  for (const Case& c : cases) {
+    int16_t h = dosOpenRegular(c.path.c_str());
+    if (c.result == 1) {
+      EXPECT_GE(h, 5) << c.path;
+      char buffer[8];
+      EXPECT_EQ(dosRead(h, buffer, sizeof buffer), 4) << c.path;
+      EXPECT_EQ(dosClose(h), 0);
+    } else {
+      EXPECT_EQ(h, c.result) << c.path;
+    }
+  }
+}
+
+TEST_F(HandlesTest, OutputIsTheFileOfTheExactNameAndIsEmptiedOnlyWhenAsked) {
+  scratch_.write("Sub/OUT.PCL", "other case");
+  scratch_.write("Sub/keep.pcl", "old listing");
+  struct Case {
+    const char* typed;
+    const char* host;  // the file written, in the scratch directory
+  } cases[] = {
+      {"sub\\out.pcl", "Sub/out.pcl"},
+      {"SUB/Out.Pcl", "Sub/Out.Pcl"},
+      {"Sub/keep.pcl", "Sub/keep.pcl"},
+  };
+  for (const Case& c : cases) {
+    int16_t h = dosOpenOutput(c.typed);
+    ASSERT_GE(h, 5) << c.typed;
+    DosFileId byHandle;
+    DosFileId byPath;
+    ASSERT_TRUE(dosHandleId(h, &byHandle));
+    ASSERT_TRUE(dosPathId(dosAt(c.host).c_str(), &byPath));
+    EXPECT_TRUE(byHandle == byPath) << c.typed;
+    EXPECT_EQ(dosEmptyFile(h), 0);
+    EXPECT_EQ(dosWrite(h, "new", 3), 3);
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(readFile(scratch_.at(c.host)), "new") << c.typed;
+  }
+  EXPECT_EQ(readFile(scratch_.at("Sub/OUT.PCL")), "other case");
+  // Opening does not empty: that waits for the checks.
+  int16_t h = dosOpenOutput("Sub/keep.pcl");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(dosClose(h), 0);
+  EXPECT_EQ(readFile(scratch_.at("Sub/keep.pcl")), "new");
+  // No name, or a directory, is no output.
+  for (const char* bad : {"Sub/", "Sub", "missing/x.pcl", "D:\\x.pcl"}) {
+    EXPECT_EQ(dosOpenOutput(bad), -1) << bad;
+  }
+}
+
 }  // namespace

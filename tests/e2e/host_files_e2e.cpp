@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -219,9 +220,18 @@ TEST(HostFilesEndToEnd, FilesReplacedByAFifoOrADeviceAfterTheSearchAreNotPrinted
   std::thread run([&] {
     r = runCommand(folianExe(), {"/OOUT.FIFO", "*.TXT"}, {.cwd = dir.path(), .timeoutSeconds = 30});
   });
-  // The output opens once the search is done.
-  int reader = open(dir.at("OUT.FIFO").c_str(), O_RDONLY | O_CLOEXEC);
+  // The first bytes come once the search is done and the first file is
+  // being printed; the run then waits for the reader.
+  int reader = open(dir.at("OUT.FIFO").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
+  struct pollfd ready = {reader, POLLIN, 0};
+  const bool started = poll(&ready, 1, 30000) == 1 && (ready.revents & POLLIN);
+  fcntl(reader, F_SETFL, 0);
+  if (!started) {
+    close(reader);
+    run.join();
+    FAIL() << "the run wrote nothing:\n" << head(r.out);
+  }
   std::filesystem::remove(dir.at("B.TXT"));
   ASSERT_EQ(mkfifo(dir.at("B.TXT").c_str(), 0600), 0);
   std::filesystem::remove(dir.at("C.TXT"));

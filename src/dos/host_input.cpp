@@ -35,34 +35,23 @@ size_t readSome(int fd, char* buffer, size_t size) {
   }
 }
 
-bool writeAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Copies `from` to a new file of the private directory. Returns the copy's
 // host path, or an empty text when it could not be made or written (a
 // partial copy is removed).
 std::string copyToPrivate(int from, int firstByte, bool waitForWriter = false) {
   const std::string& dir = dosPrivateDir();
   if (dir.empty()) return "";
-  std::string dosPath = dir + "\\INPUT" + std::to_string(++copiesMade);
-  std::string host;
-  if (!dosHostPath(dosPath.c_str(), &host)) return "";
-  int to = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const std::string name = "INPUT" + std::to_string(++copiesMade);
+  // Made through the private directory's own descriptor: a directory
+  // swapped in behind the run is never written.
+  int16_t to = dosCreatePrivate(name.c_str());
   if (to < 0) return "";
   bool ok = true;
   if (firstByte >= 0) {
     char byte = static_cast<char>(firstByte);
-    ok = writeAll(to, &byte, 1);
+    ok = dosWrite(to, &byte, 1) == 1;
   }
-  char buffer[65536];
+  char buffer[32768];
   // A FIFO read without waiting ends at once while it has no writer; its
   // writer may still be starting, and gets a few seconds to open it. Once
   // text came, the input is read to its end.
@@ -78,14 +67,14 @@ std::string copyToPrivate(int from, int firstByte, bool waitForWriter = false) {
     }
     size_t n = readSome(from, buffer, sizeof buffer);
     if (n == 0) break;
-    ok = writeAll(to, buffer, n);
+    ok = dosWrite(to, buffer, static_cast<uint16_t>(n)) == static_cast<int32_t>(n);
   }
-  if (close(to) != 0 && errno != EINTR) ok = false;
+  if (dosClose(to) != 0) ok = false;
   if (!ok) {
-    unlink(host.c_str());
+    dosDeletePrivate(name.c_str());
     return "";
   }
-  return dosPath;
+  return dir + "\\" + name;
 }
 
 void stampNow(uint16_t* date, uint16_t* time) {

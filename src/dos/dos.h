@@ -286,6 +286,12 @@ bool dosIsHostFileSpec(const char* argument);
 // and as the host names it. Returns false when the host cannot tell.
 bool dosProgramDirectory(std::string* dosPath, std::string* hostPath);
 
+// Why the host refused the last open or write of a file, port, print
+// command or network printer that failed, as one line ("/dev/lp0: No such
+// file or directory", "lp ended with status 1", "192.0.2.1 port 9100:
+// Connection refused"); empty when nothing was recorded.
+const std::string& dosLastHostError();
+
 // Environment and programs --------------------------------------------------
 
 // The value of an environment variable, or null.

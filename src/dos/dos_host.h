@@ -142,3 +142,10 @@ size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count);
 // Flushes the pending writes of every open handle (before a wait for a key
 // or another program, so that the printer has every byte of the pages).
 void flushAllHandles();
+
+// Host reasons ------------------------------------------------------------------
+
+// Records why the host refused an open or a write (shown by the program
+// under its own message): `what` (a path, a host and port, "lp") and the
+// system's error text for `error`, or `what` alone when `error` is 0.
+void noteHostError(const std::string& what, int error);

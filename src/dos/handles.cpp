@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dos/dos.h"
@@ -253,11 +254,15 @@ int16_t dosOpenOutput(const char* path) {
   std::string host;
   if (lastSeparator) {
     std::string dir(rest, static_cast<size_t>(lastSeparator - rest + 1));
-    if (!dosHostPath(dir.c_str(), &host)) return -1;
+    if (!dosHostPath(dir.c_str(), &host)) {
+      noteHostError(std::string(rest, static_cast<size_t>(lastSeparator - rest)), ENOENT);
+      return -1;
+    }
     if (host.back() != '/') host += '/';
   }
   host += name;
   int fd = openForWriting(host, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) noteHostError(host, errno);
   return handleForDescriptor(fd, false, true);
 }
 
@@ -323,6 +328,7 @@ size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       pipeBroken = n < 0 && errno == EPIPE;
+      noteHostError("write", n < 0 ? errno : ENOSPC);
       break;
     }
     done += static_cast<size_t>(n);
@@ -518,3 +524,16 @@ int16_t dosCommitFile(int16_t handle) {
   if (!h || !flushHandle(h) || h->failed) return -1;
   return fsync(h->fd) == 0 ? 0 : -1;
 }
+
+namespace {
+std::string& lastHostError() {
+  static auto* text = new std::string;
+  return *text;
+}
+}  // namespace
+
+void noteHostError(const std::string& what, int error) {
+  lastHostError() = error != 0 ? what + ": " + std::strerror(error) : what;
+}
+
+const std::string& dosLastHostError() { return lastHostError(); }

@@ -69,7 +69,10 @@ int waitFor(int fd, short events, int64_t deadline) {
 // /dev/null so that it does not break into the console lines; its errors
 // are shown.
 bool openPrintQueue(const std::string& queue, HostHandle* handle) {
-  if (startsWith(queue, "-")) return false;  // would be taken as an option of lp
+  if (startsWith(queue, "-")) {  // would be taken as an option of lp
+    noteHostError("the queue name " + queue + " begins with -", 0);
+    return false;
+  }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   int readEnd = aboveStandard(fds[0]);
@@ -96,6 +99,7 @@ bool openPrintQueue(const std::string& queue, HostHandle* handle) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t child;
   int failed = posix_spawnp(&child, "lp", &actions, nullptr, argv.data(), environ);
+  if (failed != 0) noteHostError("lp", failed);
   posix_spawn_file_actions_destroy(&actions);
   close(readEnd);
   if (failed != 0) {
@@ -219,20 +223,34 @@ bool openNetworkPrinter(const std::string& address, HostHandle* handle) {
   std::string host;
   std::string port;
   int timeoutSeconds = 0;
-  if (!splitHostPort(address, &host, &port, &timeoutSeconds)) return false;
+  if (!splitHostPort(address, &host, &port, &timeoutSeconds)) {
+    noteHostError("not a printer address: socket://" + address, 0);
+    return false;
+  }
   if (timeoutSeconds == 0) timeoutSeconds = secondsFromEnvironment(kTimeoutVariable, 0);
   int64_t deadline = nowMilliseconds() + kConnectSeconds * 1000;
   struct addrinfo* found = lookUpPrinter(host, port, deadline);
-  if (!found) return false;
+  if (!found) {
+    noteHostError("cannot find the printer's host " + host, 0);
+    return false;
+  }
+  int lastError = ETIMEDOUT;
   int connected = -1;
   for (struct addrinfo* a = found; a && connected < 0; a = a->ai_next) {
     int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) continue;
     int result = connect(fd, a->ai_addr, a->ai_addrlen);
-    if (result != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, deadline) > 0) {
-      int error = 0;
-      socklen_t length = sizeof error;
-      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) result = 0;
+    if (result != 0) lastError = errno;
+    if (result != 0 && errno == EINPROGRESS) {
+      lastError = ETIMEDOUT;
+      if (waitFor(fd, POLLOUT, deadline) > 0) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0) {
+          if (error == 0) result = 0;
+          lastError = error;
+        }
+      }
     }
     if (result == 0) {
       connected = aboveStandard(fd);
@@ -241,7 +259,10 @@ bool openNetworkPrinter(const std::string& address, HostHandle* handle) {
     }
   }
   freeaddrinfo(found);
-  if (connected < 0) return false;
+  if (connected < 0) {
+    noteHostError(host + " port " + port, lastError);
+    return false;
+  }
   handle->fd = connected;
   handle->kind = HandleKind::Socket;
   handle->stallLimitMilliseconds = static_cast<int64_t>(timeoutSeconds) * 1000;
@@ -293,7 +314,10 @@ size_t sendToPrinter(const HostHandle& handle, const char* bytes, size_t count) 
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      noteHostError(handle.printerName, n < 0 ? errno : EPIPE);
+      break;
+    }
     // The printer takes nothing now: wait until it does, until the notice
     // is due, or until the stall limit is reached.
     int64_t wakeUp = INT64_MAX;
@@ -308,6 +332,9 @@ size_t sendToPrinter(const HostHandle& handle, const char* bytes, size_t count) 
     if (events > 0) continue;  // writable, or an error the next send reports
     int64_t now = nowMilliseconds();
     if (handle.stallLimitMilliseconds > 0 && now >= lastProgress + handle.stallLimitMilliseconds) {
+      noteHostError(handle.printerName + " took nothing for " +
+                        std::to_string(handle.stallLimitMilliseconds / 1000) + " seconds",
+                    0);
       break;
     }
     if (!noticeShown && now >= lastProgress + handle.noticeMilliseconds) {
@@ -353,7 +380,10 @@ bool openPort(int n, HostHandle* handle) {
   int flags = O_WRONLY | O_APPEND;
   if (target != defaultPortDevice(n)) flags |= O_CREAT;
   int fd = openForWriting(target, flags, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    noteHostError(target, errno);
+    return false;
+  }
   handle->fd = fd;
   handle->kind = HandleKind::File;
   return true;
@@ -371,7 +401,14 @@ bool finishPort(HostHandle* handle) {
     forgetChildToStop(handle->child);
     while ((waited = waitpid(handle->child, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (waited != handle->child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    if (waited != handle->child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      // lp has said why on standard error itself.
+      noteHostError(WIFEXITED(status)
+                        ? "lp ended with status " + std::to_string(WEXITSTATUS(status))
+                        : std::string("lp was ended by a signal"),
+                    0);
+      ok = false;
+    }
   }
   return ok;
 }

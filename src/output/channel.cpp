@@ -35,6 +35,9 @@ bool equalsIgnoringCase(const std::string& text, const char* other) {
   return true;
 }
 
+// Why the output is refused though the host would open it.
+const char* refusal = nullptr;
+
 // Refuses the output (before anything is written to it) when it is one of
 // the run's inputs: a file to print, the macro file or the header file.
 void refuseOutputThatIsAnInput() {
@@ -42,15 +45,19 @@ void refuseOutputThatIsAnInput() {
   DosFileId output;
   if (!dosHandleId(s.outputHandle, &output)) return;  // a queue or network printer
   DosFileId input;
+  refusal = "the output is the header file";
   if (s.headerFileKnown && output.device == s.headerFileDevice &&
       output.inode == s.headerFileInode) {
     failOpenOutput();
   }
+  refusal = "the output is the macro file";
   if (s.macroFileOn && dosPathId(s.macroFilePath, &input) && input == output) failOpenOutput();
+  refusal = "the output is one of the files to print";
   listRestoreSlot(kFilesSlot);
   for (FileEntry* e = listFirst(); e; e = e->next) {
     if (dosPathId(e->text, &input) && input == output) failOpenOutput();
   }
+  refusal = nullptr;
 }
 
 }  // namespace
@@ -187,8 +194,21 @@ bool flushOutput() {
   return !realOutputFailed;
 }
 
+namespace {
+
+// The reason for a failed open or write, on standard error under the
+// program's own message: the refusal, else what the host said.
+void printHostReason() {
+  std::fflush(stdout);
+  const std::string& reason = refusal != nullptr ? std::string(refusal) : dosLastHostError();
+  if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+}
+
+}  // namespace
+
 void failWriteOutput() {
   std::printf("\nError Writing %s\n", settings.outputName.c_str());
+  printHostReason();
   std::fflush(stdout);
   std::exit(255);
 }
@@ -211,6 +231,7 @@ void failNoMemory() {
 
 void failOpenOutput() {
   std::printf("\nCannot Open %s\n", settings.outputName.c_str());
+  printHostReason();
   std::fflush(stdout);
   std::exit(255);
 }

@@ -117,4 +117,41 @@ TEST(HostProgramEndToEnd, PageCounterOnlyOnATerminal) {
   EXPECT_EQ(pipe.out.find('\b'), std::string::npos);
 }
 
+// "Cannot Open" and "Error Writing" stay on standard output; standard error
+// says why.
+TEST(HostProgramEndToEnd, FailuresGiveTheHostsReasonOnStandardError) {
+  ScratchDir dir;
+  dir.write("A.TXT", "a\n");
+  dir.write(
+      "bin/lp",
+      "#!/bin/sh\ncat > /dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+  chmod(dir.at("bin/lp").c_str(), 0755);
+  const std::string path = "PATH=" + dir.at("bin") + ":/usr/bin:/bin";
+  struct Case {
+    std::vector<std::string> env;
+    std::string out;  // the program's message
+    std::string err;  // the reason
+  } cases[] = {
+      {{"FOLIAN_LPT1=" + dir.at("missing/lp0")},
+       "\nCannot Open LPT1\n",
+       dir.at("missing/lp0") + ": No such file or directory\n"},
+      {{"FOLIAN_LPT1=socket://127.0.0.1:1"},
+       "\nCannot Open LPT1\n",
+       "127.0.0.1 port 1: Connection refused\n"},
+      {{"FOLIAN_LPT1=cups:NoSuchQueue", path},
+       "\nError Writing LPT1\n",
+       "lp: The printer or class does not exist.\nlp ended with status 1\n"},
+      {{"FOLIAN_LPT1=/dev/full"}, "\nError Writing LPT1\n", "write: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = runCommand(folianExe(), {"A.TXT"}, {.cwd = dir.path(), .env = c.env});
+    EXPECT_EQ(r.status, 255) << c.env[0];
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.env[0] << r.out;
+    EXPECT_EQ(r.err, c.err) << c.env[0];
+  }
+  CommandResult same = runCommand(folianExe(), {"/OA.TXT", "A.TXT"}, {.cwd = dir.path()});
+  EXPECT_EQ(same.status, 255);
+  EXPECT_EQ(same.err, "the output is one of the files to print\n");
+}
+
 }  // namespace

@@ -1,0 +1,381 @@
+// Drawing the pages with cairo: a PDF document with real, searchable text,
+// or one PNG picture per page. The typeface is Nimbus Mono PS, found by name
+// through fontconfig (never whatever "monospace" happens to be).
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "render/render.h"
+
+namespace {
+
+constexpr char kFamily[] = "Nimbus Mono PS";
+
+// The font's four variants: 0 regular, 1 bold, 2 italic, 3 bold italic.
+struct Typeface {
+  cairo_font_face_t* faces[4] = {};
+  double advance = 0.6;  // advance width per em, the same for every glyph
+  std::string error;
+};
+
+bool sameName(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if ((*a | 0x20) != (*b | 0x20)) return false;
+  }
+  return *a == *b;
+}
+
+bool hasFamily(FcPattern* pattern) {
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    if (sameName(reinterpret_cast<const char*>(family), kFamily)) return true;
+  }
+  return false;
+}
+
+cairo_font_face_t* findFace(int variant, std::string* error) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  FcPatternAddInteger(pattern, FC_WEIGHT, (variant & 1) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, (variant & 2) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr || !hasFamily(match)) {
+    if (match != nullptr) FcPatternDestroy(match);
+    *error = std::string("font \"") + kFamily + "\" not found (install Debian's fonts-urw-base35)";
+    return nullptr;
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+  FcPatternDestroy(match);
+  return face;
+}
+
+// The typeface, looked up once for the whole program.
+const Typeface& typeface() {
+  static Typeface found;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!FcInit()) {
+      found.error = "fontconfig cannot start";
+      return;
+    }
+    for (int v = 0; v < 4 && found.error.empty(); ++v) found.faces[v] = findFace(v, &found.error);
+    if (!found.error.empty()) return;
+    cairo_matrix_t unit, identity;
+    cairo_matrix_init_scale(&unit, 1000, 1000);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(found.faces[0], &unit, &identity, options);
+    cairo_text_extents_t extents;
+    cairo_scaled_font_text_extents(font, "M", &extents);
+    if (extents.x_advance > 0) found.advance = extents.x_advance / 1000;
+    cairo_scaled_font_destroy(font);
+    cairo_font_options_destroy(options);
+  });
+  return found;
+}
+
+void appendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// What both outputs share: the font, glyphs gathered into runs of one
+// font, rectangles, and a drawing context whose unit is 1/7200 inch.
+class CairoSink : public PageSink {
+ public:
+  explicit CairoSink(bool withText) : withText_(withText) {}
+  ~CairoSink() override {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    if (scaled_ != nullptr) cairo_scaled_font_destroy(scaled_);
+  }
+
+  void fillRect(double x, double y, double width, double height, double ink) override {
+    flushGlyphs();
+    double grey = 1 - ink;
+    cairo_set_operator(cr_, ink > 0 && ink < 1 ? CAIRO_OPERATOR_MULTIPLY : CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgb(cr_, grey, grey, grey);
+    cairo_rectangle(cr_, x, y, width, height);
+    cairo_fill(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  }
+
+  void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
+    if (!(font == font_) || scaled_ == nullptr) {
+      flushGlyphs();
+      selectFont(font);
+    }
+    unsigned long index = glyphIndex(character);
+    glyphs_.push_back({index, x, y});
+    if (withText_) {
+      size_t before = utf8_.size();
+      appendUtf8(&utf8_, character);
+      clusters_.push_back({static_cast<int>(utf8_.size() - before), 1});
+    }
+    if (glyphs_.size() >= 4096) flushGlyphs();
+  }
+
+  const std::string& error() const override { return error_; }
+
+ protected:
+  // Starts drawing on a fresh context at `scale` device units per unit.
+  void startContext(cairo_surface_t* surface, double scale) {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    cr_ = cairo_create(surface);
+    cairo_scale(cr_, scale, scale);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+    font_ = FontSpec();
+    if (scaled_ != nullptr) cairo_scaled_font_destroy(scaled_);
+    scaled_ = nullptr;
+  }
+
+  void flushGlyphs() {
+    if (glyphs_.empty()) return;
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    if (withText_) {
+      cairo_show_text_glyphs(cr_, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
+                             static_cast<int>(glyphs_.size()), clusters_.data(),
+                             static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
+    } else {
+      cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
+    }
+    glyphs_.clear();
+    utf8_.clear();
+    clusters_.clear();
+  }
+
+  cairo_t* cr_ = nullptr;
+  std::string error_;
+
+ private:
+  // A fixed-pitch face is as wide as its pitch gives and as high as its
+  // point size: the printer's 16.67-pitch 8.5-point line printer face is
+  // narrower than Nimbus Mono at 8.5 points, so the face is scaled.
+  void selectFont(const FontSpec& font) {
+    const Typeface& face = typeface();
+    variant_ = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
+    cairo_set_font_face(cr_, face.faces[variant_]);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, kUnitsPerInch / font.pitch / face.advance, font.height * 100);
+    cairo_set_font_matrix(cr_, &matrix);
+    if (scaled_ != nullptr) cairo_scaled_font_destroy(scaled_);
+    scaled_ = cairo_scaled_font_reference(cairo_get_scaled_font(cr_));
+    font_ = font;
+  }
+
+  unsigned long glyphIndex(char32_t character) {
+    auto& cache = indexes_[variant_];
+    auto found = cache.find(character);
+    if (found != cache.end()) return found->second;
+    std::string text;
+    appendUtf8(&text, character);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    unsigned long index = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled_, 0, 0, text.data(), static_cast<int>(text.size()),
+                                         &glyphs, &count, nullptr, nullptr,
+                                         nullptr) == CAIRO_STATUS_SUCCESS &&
+        count == 1) {
+      index = glyphs[0].index;
+    }
+    cairo_glyph_free(glyphs);
+    cache[character] = index;
+    return index;
+  }
+
+  bool withText_;
+  FontSpec font_;
+  int variant_ = 0;
+  cairo_scaled_font_t* scaled_ = nullptr;
+  std::unordered_map<char32_t, unsigned long> indexes_[4];
+  std::vector<cairo_glyph_t> glyphs_;
+  std::string utf8_;
+  std::vector<cairo_text_cluster_t> clusters_;
+};
+
+// PDF -----------------------------------------------------------------------------
+
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+  FILE* file = static_cast<FILE*>(closure);
+  return fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+class PdfSink : public CairoSink {
+ public:
+  PdfSink(FILE* file, bool ownsFile, const std::string& name)
+      : CairoSink(true), file_(file), ownsFile_(ownsFile), name_(name) {}
+  ~PdfSink() override {
+    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+    if (ownsFile_ && file_ != nullptr) fclose(file_);
+  }
+
+  bool beginPage(double width, double height) override {
+    double points = 72 / kUnitsPerInch;
+    if (surface_ == nullptr) {
+      surface_ =
+          cairo_pdf_surface_create_for_stream(writeToFile, file_, width * points, height * points);
+      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "FOLIAN pcl2pdf");
+      startContext(surface_, points);
+    } else {
+      cairo_pdf_surface_set_size(surface_, width * points, height * points);
+    }
+    return checked();
+  }
+
+  bool endPage() override {
+    flushGlyphs();
+    cairo_show_page(cr_);
+    return checked();
+  }
+
+  bool finish() override {
+    if (surface_ == nullptr) {
+      // No page at all: one blank Letter page, so the file is a valid PDF.
+      if (!beginPage(8.5 * kUnitsPerInch, 11 * kUnitsPerInch) || !endPage()) return false;
+    }
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_surface_finish(surface_);
+    bool ok = checked();
+    if (ownsFile_) {
+      ok = fclose(file_) == 0 && ok;
+      file_ = nullptr;
+    } else {
+      ok = fflush(file_) == 0 && ok;
+    }
+    if (!ok && error_.empty()) error_ = "cannot write " + name_;
+    return ok;
+  }
+
+ private:
+  bool checked() {
+    cairo_status_t status = cairo_surface_status(surface_);
+    if (status == CAIRO_STATUS_SUCCESS && cr_ != nullptr) status = cairo_status(cr_);
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    if (error_.empty()) {
+      error_ = status == CAIRO_STATUS_WRITE_ERROR
+                   ? "cannot write " + name_
+                   : std::string("cannot draw the PDF: ") + cairo_status_to_string(status);
+    }
+    return false;
+  }
+
+  FILE* file_;
+  bool ownsFile_;
+  std::string name_;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+// PNG -----------------------------------------------------------------------------
+
+class PngSink : public CairoSink {
+ public:
+  PngSink(const std::string& pattern, int dpi) : CairoSink(false), pattern_(pattern), dpi_(dpi) {}
+  ~PngSink() override {
+    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  }
+
+  bool beginPage(double width, double height) override {
+    int pixelsWide = static_cast<int>(std::lround(width * dpi_ / kUnitsPerInch));
+    int pixelsHigh = static_cast<int>(std::lround(height * dpi_ / kUnitsPerInch));
+    if (surface_ == nullptr || pixelsWide != cairo_image_surface_get_width(surface_) ||
+        pixelsHigh != cairo_image_surface_get_height(surface_)) {
+      if (surface_ != nullptr) cairo_surface_destroy(surface_);
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelsWide, pixelsHigh);
+      if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        error_ = "no memory for a page of " + std::to_string(pixelsWide) + " x " +
+                 std::to_string(pixelsHigh) + " pixels";
+        return false;
+      }
+    }
+    startContext(surface_, dpi_ / kUnitsPerInch);
+    cairo_save(cr_);
+    cairo_set_source_rgb(cr_, 1, 1, 1);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    return true;
+  }
+
+  bool endPage() override {
+    flushGlyphs();
+    cairo_surface_flush(surface_);
+    std::string name = pngPageName(pattern_, ++page_);
+    if (cairo_surface_write_to_png(surface_, name.c_str()) != CAIRO_STATUS_SUCCESS) {
+      error_ = "cannot write " + name;
+      return false;
+    }
+    return true;
+  }
+
+  bool finish() override { return true; }
+
+ private:
+  std::string pattern_;
+  int dpi_;
+  int page_ = 0;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+}  // namespace
+
+// Making the outputs -----------------------------------------------------------------
+
+std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* error) {
+  if (!typeface().error.empty()) {
+    *error = typeface().error;
+    return nullptr;
+  }
+  if (path == "-") return std::make_unique<PdfSink>(stdout, false, "standard output");
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *error = "cannot create " + path;
+    return nullptr;
+  }
+  return std::make_unique<PdfSink>(file, true, path);
+}
+
+std::unique_ptr<PageSink> makePngSink(const std::string& pattern, int dpi, std::string* error) {
+  if (dpi < 10 || dpi > 1200) {
+    *error = "resolution " + std::to_string(dpi) + " dpi is not between 10 and 1200";
+    return nullptr;
+  }
+  if (!validPngPattern(pattern)) {
+    *error = "bad picture name pattern " + pattern + " (one %d at most)";
+    return nullptr;
+  }
+  if (!typeface().error.empty()) {
+    *error = typeface().error;
+    return nullptr;
+  }
+  return std::make_unique<PngSink>(pattern, dpi);
+}

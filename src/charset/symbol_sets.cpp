@@ -47,34 +47,34 @@ struct KnownSet {
 
 // The PC sets print graphics where the charset has control codes.
 constexpr Difference kPcGraphics[] = {
-    {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x04, U'\u2666'}, {0x05, U'\u2663'},
-    {0x06, U'\u2660'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'}, {0x09, U'\u25CB'}, {0x0A, U'\u25D9'},
-    {0x0B, U'\u2642'}, {0x0C, U'\u2640'}, {0x0D, U'\u266A'}, {0x0E, U'\u266B'}, {0x0F, U'\u263C'},
-    {0x10, U'\u25BA'}, {0x11, U'\u25C4'}, {0x12, U'\u2195'}, {0x13, U'\u203C'}, {0x14, U'\u00B6'},
-    {0x15, U'\u00A7'}, {0x16, U'\u25AC'}, {0x17, U'\u21A8'}, {0x18, U'\u2191'}, {0x19, U'\u2193'},
-    {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1C, U'\u221F'}, {0x1D, U'\u2194'}, {0x1E, U'\u25B2'},
-    {0x1F, U'\u25BC'}, {0x7F, U'\u2302'}, {0xFE, U'\u25A0'},
+    {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x04, U'\u2666'},
+    {0x05, U'\u2663'}, {0x06, U'\u2660'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'},
+    {0x09, U'\u25CB'}, {0x0A, U'\u25D9'}, {0x0B, U'\u2642'}, {0x0C, U'\u2640'},
+    {0x0D, U'\u266A'}, {0x0E, U'\u266B'}, {0x0F, U'\u263C'}, {0x10, U'\u25BA'},
+    {0x11, U'\u25C4'}, {0x12, U'\u2195'}, {0x13, U'\u203C'}, {0x14, U'\u00B6'},
+    {0x15, U'\u00A7'}, {0x16, U'\u25AC'}, {0x17, U'\u21A8'}, {0x18, U'\u2191'},
+    {0x19, U'\u2193'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1C, U'\u221F'},
+    {0x1D, U'\u2194'}, {0x1E, U'\u25B2'}, {0x1F, U'\u25BC'}, {0x7F, U'\u2302'},
+    {0xFE, U'\u25A0'},
 };
 constexpr Difference kPc850Graphics[] = {
-    {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x04, U'\u2666'}, {0x05, U'\u2663'},
-    {0x06, U'\u2660'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'}, {0x09, U'\u25CB'}, {0x0A, U'\u25D9'},
-    {0x0B, U'\u2642'}, {0x0C, U'\u2640'}, {0x0D, U'\u266A'}, {0x0E, U'\u266B'}, {0x0F, U'\u263C'},
-    {0x10, U'\u25BA'}, {0x11, U'\u25C4'}, {0x12, U'\u2195'}, {0x13, U'\u203C'}, {0x14, U'\u00B6'},
-    {0x15, U'\u00A7'}, {0x16, U'\u25AC'}, {0x17, U'\u21A8'}, {0x18, U'\u2191'}, {0x19, U'\u2193'},
-    {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1C, U'\u221F'}, {0x1D, U'\u2194'}, {0x1E, U'\u25B2'},
-    {0x1F, U'\u25BC'}, {0x7F, U'\u2302'}, {0xFE, U'\u25A0'}, {0x5E, U'\u02C6'}, {0xEE, U'\u203E'},
-    {0xF0, U'\u2010'},
+    {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x04, U'\u2666'},
+    {0x05, U'\u2663'}, {0x06, U'\u2660'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'},
+    {0x09, U'\u25CB'}, {0x0A, U'\u25D9'}, {0x0B, U'\u2642'}, {0x0C, U'\u2640'},
+    {0x0D, U'\u266A'}, {0x0E, U'\u266B'}, {0x0F, U'\u263C'}, {0x10, U'\u25BA'},
+    {0x11, U'\u25C4'}, {0x12, U'\u2195'}, {0x13, U'\u203C'}, {0x14, U'\u00B6'},
+    {0x15, U'\u00A7'}, {0x16, U'\u25AC'}, {0x17, U'\u21A8'}, {0x18, U'\u2191'},
+    {0x19, U'\u2193'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1C, U'\u221F'},
+    {0x1D, U'\u2194'}, {0x1E, U'\u25B2'}, {0x1F, U'\u25BC'}, {0x7F, U'\u2302'},
+    {0xFE, U'\u25A0'}, {0x5E, U'\u02C6'}, {0xEE, U'\u203E'}, {0xF0, U'\u2010'},
 };
 // Roman-8 prints typographic quotes where ASCII has straight ones.
 constexpr Difference kRoman8[] = {
-    {0x27, U'\u2019'}, {0x60, U'\u2018'}, {0xA9, U'\u02CB'},
-    {0xAF, U'\u20A4'}, {0xF2, U'\u00B5'}, {0xF6, U'\u2014'},
+    {0x27, U'\u2019'}, {0x60, U'\u2018'}, {0xA9, U'\u02CB'}, {0xAF, U'\u20A4'},
+    {0xF2, U'\u00B5'}, {0xF6, U'\u2014'},
 };
 constexpr Difference kLatin1[] = {
-    {0x5E, U'\u02C6'},
-    {0x7E, U'\u02DC'},
-    {0xAF, U'\u203E'},
-    {0xB7, U'\u2219'},
+    {0x5E, U'\u02C6'}, {0x7E, U'\u02DC'}, {0xAF, U'\u203E'}, {0xB7, U'\u2219'},
 };
 
 constexpr KnownSet kKnownSets[] = {
@@ -129,9 +129,8 @@ bool buildSet(const KnownSet& known, SymbolSet* set) {
     unsigned b = byte & 255;
     char32_t c = set->chars[b];
     if (c < 128) continue;  // ASCII is its own byte
-    bool known_before =
-        std::any_of(bytes.begin(), bytes.end(),
-                    [c](const std::pair<char32_t, uint8_t>& p) { return p.first == c; });
+    bool known_before = std::any_of(bytes.begin(), bytes.end(),
+                                    [c](const std::pair<char32_t, uint8_t>& p) { return p.first == c; });
     if (!known_before) bytes.emplace_back(c, static_cast<uint8_t>(b));
   }
   std::sort(bytes.begin(), bytes.end());

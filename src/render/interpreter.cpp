@@ -94,6 +94,7 @@ struct PclInterpreter::State : PclHandler {
   std::string definition;
   bool defining = false;
   bool stopDefining = false;  // the stop came; record to the sequence end
+  std::vector<PclParameter> afterStop;  // chained behind the stop
   int overlayId = -1;         // the automatic overlay, -1 none
   int nesting = 0;
   bool inOverlay = false;
@@ -221,7 +222,17 @@ struct PclInterpreter::State : PclHandler {
     return byte >= 32 && byte < 127 ? byte : 0;
   }
 
+  // While a macro is recorded: false once it has grown past its limit.
+  bool definitionFits() {
+    if (definition.size() <= limits.maxMacroBytes) return true;
+    active->setCapture(nullptr);
+    fail(true, "macro " + std::to_string(macroId) + " is larger than " +
+                   std::to_string(limits.maxMacroBytes >> 20) + " MiB");
+    return false;
+  }
+
   void text(const unsigned char* bytes, size_t count) override {
+    if (defining) definitionFits();
     if (defining || stopped) return;
     for (size_t i = 0; i < count; ++i) {
       unsigned char c = bytes[i];
@@ -254,6 +265,7 @@ struct PclInterpreter::State : PclHandler {
   }
 
   void data(const PclParameter& p, const unsigned char* bytes, size_t count) override {
+    if (defining) definitionFits();
     if (defining || stopped || p.prefix != '&' || p.group != 'p' || p.letter != 'X') return;
     // Transparent print: every byte is a glyph, control codes included.
     for (size_t i = 0; i < count && !stopped; ++i) {
@@ -463,10 +475,11 @@ void PclInterpreter::State::parameter(const PclParameter& p) {
   if (stopped) return;
   if (defining) {
     // While a macro is defined only its stop counts; the rest is recorded.
+    if (!definitionFits()) return;
     if (p.prefix == '&' && p.group == 'f' && p.letter == 'X' && p.value == 1 && !stopDefining) {
       stopDefining = true;
     } else if (stopDefining && p.prefix == '&' && p.group == 'f') {
-      macroCommand(p);  // chained behind the stop: runs now
+      afterStop.push_back(p);  // chained behind the stop: runs once the macro is stored
     }
     return;
   }
@@ -512,9 +525,9 @@ void PclInterpreter::State::sequenceEnd() {
   if (!stopDefining) return;
   active->setCapture(nullptr);
   defining = stopDefining = false;
-  if (definition.size() > limits.maxMacroBytes ||
-      macroStore + definition.size() > limits.maxMacroStore) {
-    fail(true, "macro " + std::to_string(macroId) + " is too large");
+  if (!definitionFits()) return;
+  if (macroStore + definition.size() > limits.maxMacroStore) {
+    fail(true, "macros take more than " + std::to_string(limits.maxMacroStore >> 20) + " MiB");
     return;
   }
   auto found = macros.find(macroId);
@@ -522,11 +535,14 @@ void PclInterpreter::State::sequenceEnd() {
   macroStore += definition.size();
   macros[macroId] = std::move(definition);
   definition.clear();
+  std::vector<PclParameter> chained;
+  chained.swap(afterStop);
+  for (const PclParameter& p : chained) macroCommand(p);
 }
 
 void PclInterpreter::State::runMacro(int id, bool call) {
   auto found = macros.find(id);
-  if (found == macros.end() || nesting > kMacroNesting || stopped) return;
+  if (found == macros.end() || nesting >= kMacroNesting || stopped) return;
   replayed += found->second.size();
   if (replayed > limits.maxReplayBytes) {
     fail(true, "macros replay more than " + std::to_string(limits.maxReplayBytes >> 20) + " MiB");

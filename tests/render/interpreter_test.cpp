@@ -71,7 +71,8 @@ double dots(double units) { return units / kUnitsPerDot; }
 
 // FOLIAN's job header with the built-in font, and its column furniture.
 const std::string kJobHeader =
-    "\x1b" "E\x1b&ll1h1o0s5.2235c73f5E\x1b(10U\x1b(s16.67h8.50v0s0b0T\x1b&k7.2000H";
+    "\x1b"
+    "E\x1b&ll1h1o0s5.2235c73f5E\x1b(10U\x1b(s16.67h8.50v0s0b0T\x1b&k7.2000H";
 const std::string kMarginsToZero = "\x1b&lE\x1b&aL";
 
 std::string frameAndTitle(int left) {
@@ -98,9 +99,14 @@ std::string frameAndTitle(int left) {
 
 // The worked example: built-in font, two columns, column format, Letter.
 TEST(PclRender, TwoColumnSideMatchesThePrinter) {
-  std::string pcl = kJobHeader + frameAndTitle(0) + "\x1b" "9\x1b&l5E\x1b&ar1L\r" +
-                    "ab\r\ncd\r\n" + frameAndTitle(1638) + "\x1b" "9\x1b&l5E\x1b&ar92L\r" +
-                    "x\r\n\f\x1b" "E";
+  std::string pcl = kJobHeader + frameAndTitle(0) +
+                    "\x1b"
+                    "9\x1b&l5E\x1b&ar1L\r" +
+                    "ab\r\ncd\r\n" + frameAndTitle(1638) +
+                    "\x1b"
+                    "9\x1b&l5E\x1b&ar92L\r" +
+                    "x\r\n\f\x1b"
+                    "E";
   std::vector<Page> pages = render(pcl);
   ASSERT_EQ(pages.size(), 1u);
   const Page& page = pages[0];
@@ -112,10 +118,9 @@ TEST(PclRender, TwoColumnSideMatchesThePrinter) {
     size_t index;
     double x, y, width, height, ink;
   } expected[] = {
-      {0, 60, 155, 1, 2163, 1},        {1, 60, 155, 1530, 1, 1},
-      {2, 60, 2318, 1530, 1, 1},       {3, 1590, 155, 1, 2163, 1},
-      {6, 60, 2383, 1530, 1, 1},       {7, 60, 2318, 1530, 65, 0.031},
-      {8, 1698, 155, 1, 2163, 1},      {15, 1698, 2318, 1530, 65, 0.031},
+      {0, 60, 155, 1, 2163, 1},   {1, 60, 155, 1530, 1, 1},          {2, 60, 2318, 1530, 1, 1},
+      {3, 1590, 155, 1, 2163, 1}, {6, 60, 2383, 1530, 1, 1},         {7, 60, 2318, 1530, 65, 0.031},
+      {8, 1698, 155, 1, 2163, 1}, {15, 1698, 2318, 1530, 65, 0.031},
   };
   for (const Expected& e : expected) {
     const Rect& r = page.rects[e.index];
@@ -136,8 +141,10 @@ TEST(PclRender, TwoColumnSideMatchesThePrinter) {
     double x, y;
   } places[] = {
       {0, 60 + 18, 2318 + 1.5 * vmi},  // title: one line and a half down, one space in
-      {5, 78, 5.75 * vmi},             {6, 96, 5.75 * vmi},
-      {7, 78, 6.75 * vmi},             {14, 60 + 1638 + 18, 5.75 * vmi},
+      {5, 78, 5.75 * vmi},
+      {6, 96, 5.75 * vmi},
+      {7, 78, 6.75 * vmi},
+      {14, 60 + 1638 + 18, 5.75 * vmi},
   };
   for (const Place& p : places) {
     EXPECT_NEAR(dots(page.glyphs[p.index].x), p.x, 1e-6) << p.index;
@@ -152,13 +159,16 @@ TEST(PclRender, PaperAndOrientationSetTheLogicalPage) {
     const char* commands;
     double width, height, offset;
   } cases[] = {
-      {"", 2550, 3300, 75},           {"\x1b&l1O", 3300, 2550, 60},
-      {"\x1b&l3a1O", 4200, 2550, 60}, {"\x1b&l26a0O", 2480, 3507, 71},
+      {"", 2550, 3300, 75},
+      {"\x1b&l1O", 3300, 2550, 60},
+      {"\x1b&l3a1O", 4200, 2550, 60},
+      {"\x1b&l26a0O", 2480, 3507, 71},
       {"\x1b&l26a1O", 3507, 2480, 59},
   };
   for (const Case& c : cases) {
-    std::vector<Page> pages =
-        render(std::string("\x1b" "E") + c.commands + "\x1b*p0x0Y\x1b*c99999a5bP");
+    std::vector<Page> pages = render(std::string("\x1b"
+                                                 "E") +
+                                     c.commands + "\x1b*p0x0Y\x1b*c99999a5bP");
     ASSERT_EQ(pages.size(), 1u) << c.commands;
     EXPECT_DOUBLE_EQ(dots(pages[0].width), c.width) << c.commands;
     EXPECT_DOUBLE_EQ(dots(pages[0].height), c.height) << c.commands;
@@ -171,17 +181,19 @@ TEST(PclRender, PaperAndOrientationSetTheLogicalPage) {
 
 TEST(PclRender, CursorMovesPushPopAndBackspace) {
   // Portrait Letter, 10 pitch (HMI 30 dots), VMI 50 dots, top margin 150.
-  std::string pcl = "\x1b" "E\x1b*p300x400YA"   // A at (300, 150 + 400)
-                    "\x1b&f0S\x1b*p+10x-20YB"   // pushed; B at (340, 530)
-                    "\x1b&f1SC"                  // popped: C at (330, 550)
-                    "\x1b&a2R\rD"                // row 2: y = 150 + 37.5 + 100
-                    "\x1b=E\bF"                  // half a line down; F over E
-                    "\x1b&a720h+3CG";            // x 720 decipoints + 3 columns
+  std::string pcl =
+      "\x1b"
+      "E\x1b*p300x400YA"         // A at (300, 150 + 400)
+      "\x1b&f0S\x1b*p+10x-20YB"  // pushed; B at (340, 530)
+      "\x1b&f1SC"                // popped: C at (330, 550)
+      "\x1b&a2R\rD"              // row 2: y = 150 + 37.5 + 100
+      "\x1b=E\bF"                // half a line down; F over E
+      "\x1b&a720h+3CG";          // x 720 decipoints + 3 columns
   std::vector<Page> pages = render(pcl);
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<Glyph>& g = pages[0].glyphs;
   ASSERT_EQ(g.size(), 7u);
-  double expected[][2] = {{300, 550}, {340, 530}, {330, 550}, {0, 287.5},
+  double expected[][2] = {{300, 550},  {340, 530},  {330, 550},       {0, 287.5},
                           {30, 312.5}, {30, 312.5}, {300 + 90, 312.5}};
   for (size_t i = 0; i < g.size(); ++i) {
     EXPECT_DOUBLE_EQ(dots(g[i].x), expected[i][0] + 75) << i;
@@ -197,11 +209,14 @@ TEST(PclRender, PagesEjectAtFormFeedOverflowAndMarkedReset) {
     std::string pcl;
     size_t pages;
   } cases[] = {
-      {"\f\f", 2},                                // a form feed ejects a blank page too
-      {"A\x1b" "E\x1b" "E", 1},                   // a reset ejects only a marked page
-      {"A" + sixtyLines + "B", 2},                // overflow: B on the next page
-      {"\x1b&l0LA" + sixtyLines + "B", 1},        // skip off: down to the page bottom
-      {"A\x1b&l1O", 1},                           // orientation ejects a marked page
+      {"\f\f", 2},  // a form feed ejects a blank page too
+      {"A\x1b"
+       "E\x1b"
+       "E",
+       1},                                  // a reset ejects only a marked page
+      {"A" + sixtyLines + "B", 2},          // overflow: B on the next page
+      {"\x1b&l0LA" + sixtyLines + "B", 1},  // skip off: down to the page bottom
+      {"A\x1b&l1O", 1},                     // orientation ejects a marked page
   };
   for (const Case& c : cases) {
     EXPECT_EQ(render(c.pcl).size(), c.pages) << c.pcl.size();
@@ -220,19 +235,24 @@ TEST(PclRender, MacrosExecuteCallOverlayAndDelete) {
     size_t rects;
     double secondWidth;  // of the rectangle drawn after the macro, in dots
   } cases[] = {
-      {"\x1b*c50a50b\x1b&f5y2X\x1b*cP", 2, 10},  // execute keeps its size
-      {"\x1b*c50a50b\x1b&f5y3X\x1b*cP", 2, 50},  // call restores it
+      {"\x1b*c50a50b\x1b&f5y2X\x1b*cP", 2, 10},      // execute keeps its size
+      {"\x1b*c50a50b\x1b&f5y3X\x1b*cP", 2, 50},      // call restores it
       {"\x1b&f5y8X\x1b&f5y3X\x1b*c50a50bP", 1, 50},  // deleted: nothing
   };
   for (const Case& c : cases) {
-    std::vector<Page> pages = render("\x1b" "E" + define + c.after);
+    std::vector<Page> pages = render(
+        "\x1b"
+        "E" +
+        define + c.after);
     ASSERT_EQ(pages.size(), 1u);
     ASSERT_EQ(pages[0].rects.size(), c.rects) << c.after;
     EXPECT_DOUBLE_EQ(dots(pages[0].rects.back().width), c.secondWidth) << c.after;
   }
   // Defined text is not printed; the overlay runs at every page end, on
   // blank pages too, from the overlay's home.
-  std::vector<Page> overlay = render("\x1b" "E\x1b&f7y0XOVER\x1b&f1x4XA\fB\f\f");
+  std::vector<Page> overlay = render(
+      "\x1b"
+      "E\x1b&f7y0XOVER\x1b&f1x4XA\fB\f\f");
   ASSERT_EQ(overlay.size(), 3u);
   for (const Page& p : overlay) {
     std::u32string text;
@@ -247,8 +267,8 @@ TEST(PclRender, HolePunchMarkerKeepsTheCursorAndUserMacroPopsIt) {
   const std::string marker =
       "\x1b&f30yX\x1b*c75a75b11g2P\x1b&fS\x1b*p+37X\x1b*c3a75bP\x1b&f1sS\x1b*p+37Y"
       "\x1b*c75a3bP\x1b&f1s30y1X";
-  std::vector<Page> pages = render(kJobHeader + marker + kMarginsToZero +
-                                   "\x1b*p80y275X\x1b&f30y3X\x1b*p+1275X\x1b&f3X");
+  std::vector<Page> pages =
+      render(kJobHeader + marker + kMarginsToZero + "\x1b*p80y275X\x1b&f30y3X\x1b*p+1275X\x1b&f3X");
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(pages[0].rects.size(), 6u);
   double xs[] = {275, 275 + 37, 275, 1550, 1550 + 37, 1550};
@@ -261,16 +281,24 @@ TEST(PclRender, HolePunchMarkerKeepsTheCursorAndUserMacroPopsIt) {
   // The download of /M: push as the first command, pop in the closing
   // sequence; made permanent, it survives the reset of the next job.
   std::vector<Page> user = render(kJobHeader + "\x1b&f31yxS\x1b*p+500X\x1b*c10a10bP" +
-                                  "\x1b&f1s31y1x10x4XA\f\x1b" "E\x1b&f31y4XB\f");
+                                  "\x1b&f1s31y1x10x4XA\f\x1b"
+                                  "E\x1b&f31y4XB\f");
   ASSERT_EQ(user.size(), 2u);
   for (const Page& p : user) ASSERT_EQ(p.rects.size(), 1u);
 }
 
 TEST(PclRender, UnknownCommandsAreSkippedWithTheirData) {
-  std::string pcl = std::string("\x1b" "E\x1b(10U") + "\x1b*b5WAB\x1b" "CD" +  // raster row
-                    "\x1b*t300R\x1b&s0C\x1b" "Z" +                          // unknown, no data
-                    "\x1b&p3X\x1b\x01\xc4" + "\xc4\xb3\x07" + "\x1b(0N\xe9" +
-                    "\x1b(8U\x80" "A";
+  std::string pcl = std::string(
+                        "\x1b"
+                        "E\x1b(10U") +
+                    "\x1b*b5WAB\x1b"
+                    "CD" +  // raster row
+                    "\x1b*t300R\x1b&s0C\x1b"
+                    "Z" +  // unknown, no data
+                    "\x1b&p3X\x1b\x01\xc4" +
+                    "\xc4\xb3\x07" + "\x1b(0N\xe9" +
+                    "\x1b(8U\x80"
+                    "A";
   std::vector<Page> pages = render(pcl);
   ASSERT_EQ(pages.size(), 1u);
   std::u32string text;
@@ -281,7 +309,9 @@ TEST(PclRender, UnknownCommandsAreSkippedWithTheirData) {
 }
 
 TEST(PclRender, PiecesOfAnySizeGiveTheSamePages) {
-  std::string pcl = kJobHeader + frameAndTitle(0) + "\x1b" "9\x1b&l5E\x1b&ar1L\rtext\r\n" +
+  std::string pcl = kJobHeader + frameAndTitle(0) +
+                    "\x1b"
+                    "9\x1b&l5E\x1b&ar1L\rtext\r\n" +
                     "\x1b&f30yX\x1b*c75a75b11g2P\x1b&f1s30y1X\x1b&p2X\x1b\x1b\f";
   std::vector<Page> whole = render(pcl);
   RecordingSink sink;

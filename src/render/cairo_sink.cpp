@@ -1,9 +1,8 @@
-// Drawing the pages with cairo: a PDF document with real, searchable text,
-// or one PNG picture per page. The typeface is Nimbus Mono PS, found by name
-// through fontconfig (never whatever "monospace" happens to be).
+// Drawing the pages with cairo as PNG pictures, one per page. The typeface
+// is Nimbus Mono PS, found by name through fontconfig (never whatever
+// "monospace" happens to be).
 
 #include <cairo-ft.h>
-#include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
@@ -110,7 +109,7 @@ void appendUtf8(std::string* out, char32_t c) {
 // font, rectangles, and a drawing context whose unit is 1/7200 inch.
 class CairoSink : public PageSink {
  public:
-  explicit CairoSink(bool withText) : withText_(withText) {}
+  CairoSink() = default;
   ~CairoSink() override {
     if (cr_ != nullptr) cairo_destroy(cr_);
     if (scaled_ != nullptr) cairo_scaled_font_destroy(scaled_);
@@ -133,11 +132,6 @@ class CairoSink : public PageSink {
     }
     unsigned long index = glyphIndex(character);
     glyphs_.push_back({index, x, y});
-    if (withText_) {
-      size_t before = utf8_.size();
-      appendUtf8(&utf8_, character);
-      clusters_.push_back({static_cast<int>(utf8_.size() - before), 1});
-    }
     if (glyphs_.size() >= 4096) flushGlyphs();
   }
 
@@ -162,31 +156,25 @@ class CairoSink : public PageSink {
   void flushGlyphs() {
     if (glyphs_.empty()) return;
     cairo_set_source_rgb(cr_, 0, 0, 0);
-    if (withText_) {
-      cairo_show_text_glyphs(cr_, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
-                             static_cast<int>(glyphs_.size()), clusters_.data(),
-                             static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
-    } else {
-      cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
-    }
+    cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
     glyphs_.clear();
-    utf8_.clear();
-    clusters_.clear();
   }
 
   cairo_t* cr_ = nullptr;
   std::string error_;
 
  private:
-  // A fixed-pitch face is as wide as its pitch gives and as high as its
-  // point size: the printer's 16.67-pitch 8.5-point line printer face is
-  // narrower than Nimbus Mono at 8.5 points, so the face is scaled.
+  // A fixed-pitch face is as wide as its cell and as high as its point
+  // size: the printer's 16.67-pitch 8.5-point line printer face is
+  // narrower than Nimbus Mono at 8.5 points, so the face is scaled. With
+  // the advance equal to the cell, a line is one string in the PDF.
   void selectFont(const FontSpec& font) {
     const Typeface& face = typeface();
     variant_ = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
     cairo_set_font_face(cr_, face.faces[variant_]);
     cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, kUnitsPerInch / font.pitch / face.advance, font.height * 100);
+    double width = font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch;
+    cairo_matrix_init_scale(&matrix, width / face.advance, font.height * 100);
     cairo_set_font_matrix(cr_, &matrix);
     if (scaled_ != nullptr) cairo_scaled_font_destroy(scaled_);
     scaled_ = cairo_scaled_font_reference(cairo_get_scaled_font(cr_));
@@ -213,94 +201,18 @@ class CairoSink : public PageSink {
     return index;
   }
 
-  bool withText_;
   FontSpec font_;
   int variant_ = 0;
   cairo_scaled_font_t* scaled_ = nullptr;
   std::unordered_map<char32_t, unsigned long> indexes_[4];
   std::vector<cairo_glyph_t> glyphs_;
-  std::string utf8_;
-  std::vector<cairo_text_cluster_t> clusters_;
-};
-
-// PDF -----------------------------------------------------------------------------
-
-cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
-  FILE* file = static_cast<FILE*>(closure);
-  return fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
-class PdfSink : public CairoSink {
- public:
-  PdfSink(FILE* file, bool ownsFile, const std::string& name)
-      : CairoSink(true), file_(file), ownsFile_(ownsFile), name_(name) {}
-  ~PdfSink() override {
-    if (surface_ != nullptr) cairo_surface_destroy(surface_);
-    if (ownsFile_ && file_ != nullptr) fclose(file_);
-  }
-
-  bool beginPage(double width, double height) override {
-    double points = 72 / kUnitsPerInch;
-    if (surface_ == nullptr) {
-      surface_ =
-          cairo_pdf_surface_create_for_stream(writeToFile, file_, width * points, height * points);
-      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "FOLIAN pcl2pdf");
-      startContext(surface_, points);
-    } else {
-      cairo_pdf_surface_set_size(surface_, width * points, height * points);
-    }
-    return checked();
-  }
-
-  bool endPage() override {
-    flushGlyphs();
-    cairo_show_page(cr_);
-    return checked();
-  }
-
-  bool finish() override {
-    if (surface_ == nullptr) {
-      // No page at all: one blank Letter page, so the file is a valid PDF.
-      if (!beginPage(8.5 * kUnitsPerInch, 11 * kUnitsPerInch) || !endPage()) return false;
-    }
-    cairo_destroy(cr_);
-    cr_ = nullptr;
-    cairo_surface_finish(surface_);
-    bool ok = checked();
-    if (ownsFile_) {
-      ok = fclose(file_) == 0 && ok;
-      file_ = nullptr;
-    } else {
-      ok = fflush(file_) == 0 && ok;
-    }
-    if (!ok && error_.empty()) error_ = "cannot write " + name_;
-    return ok;
-  }
-
- private:
-  bool checked() {
-    cairo_status_t status = cairo_surface_status(surface_);
-    if (status == CAIRO_STATUS_SUCCESS && cr_ != nullptr) status = cairo_status(cr_);
-    if (status == CAIRO_STATUS_SUCCESS) return true;
-    if (error_.empty()) {
-      error_ = status == CAIRO_STATUS_WRITE_ERROR
-                   ? "cannot write " + name_
-                   : std::string("cannot draw the PDF: ") + cairo_status_to_string(status);
-    }
-    return false;
-  }
-
-  FILE* file_;
-  bool ownsFile_;
-  std::string name_;
-  cairo_surface_t* surface_ = nullptr;
 };
 
 // PNG -----------------------------------------------------------------------------
 
 class PngSink : public CairoSink {
  public:
-  PngSink(const std::string& pattern, int dpi) : CairoSink(false), pattern_(pattern), dpi_(dpi) {}
+  PngSink(const std::string& pattern, int dpi) : pattern_(pattern), dpi_(dpi) {}
   ~PngSink() override {
     if (surface_ != nullptr) cairo_surface_destroy(surface_);
   }
@@ -349,20 +261,6 @@ class PngSink : public CairoSink {
 }  // namespace
 
 // Making the outputs -----------------------------------------------------------------
-
-std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* error) {
-  if (!typeface().error.empty()) {
-    *error = typeface().error;
-    return nullptr;
-  }
-  if (path == "-") return std::make_unique<PdfSink>(stdout, false, "standard output");
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *error = "cannot create " + path;
-    return nullptr;
-  }
-  return std::make_unique<PdfSink>(file, true, path);
-}
 
 std::unique_ptr<PageSink> makePngSink(const std::string& pattern, int dpi, std::string* error) {
   if (dpi < 10 || dpi > 1200) {

@@ -209,8 +209,8 @@ struct PclInterpreter::State : PclHandler {
   }
 
   void glyph(char32_t character) {
-    if (character != U' ' && x >= 0 && x + env.hmi <= logicalWidth + 0.5 && y >= 0 &&
-        y <= pageHeight && beginPage()) {
+    if (x >= 0 && x + env.hmi <= logicalWidth + 0.5 && y >= 0 && y <= pageHeight && beginPage()) {
+      env.font.cell = env.hmi;
       sink->drawGlyph(x + logicalOffset, y, character, env.font);
     }
     x += env.hmi;

@@ -19,9 +19,12 @@ constexpr double kUnitsPerDot = 24.0;
 // Drawing surface ---------------------------------------------------------------
 
 // How a glyph is drawn: the font's pitch (characters per inch), height in
-// points, style (1 italic) and stroke weight (3 and up bold).
+// points, style (1 italic) and stroke weight (3 and up bold), and the cell
+// the glyph is drawn in (the HMI, units): a fixed-pitch face is stretched
+// to fill its cell exactly.
 struct FontSpec {
   double pitch = 10.0;
+  double cell = 720;
   double height = 12.0;
   int style = 0;
   int weight = 0;
@@ -70,6 +73,26 @@ std::string pngPageName(const std::string& pattern, int page);
 // True when `pattern` holds at most one number conversion ("%d" or
 // "%0Nd", N a digit) and no other "%" than "%%".
 bool validPngPattern(const std::string& pattern);
+
+// The PDF's font -------------------------------------------------------------------
+
+// One variant of Nimbus Mono PS as the PDF embeds it (an OpenType file found
+// by name through fontconfig, read with FreeType).
+struct PdfFont;
+
+// Variant 0 regular, 1 bold, 2 italic, 3 bold italic; looked up once. Null
+// with the reason in `*error` when fontconfig has no such font file.
+PdfFont* openPdfFont(int variant, std::string* error);
+// The glyph number of `character` (0 when the font lacks it).
+uint16_t pdfFontGlyph(PdfFont* font, char32_t character);
+// The advance of every glyph, per 1000 em.
+int pdfFontAdvance(const PdfFont* font);
+const std::string& pdfFontName(const PdfFont* font);
+bool pdfFontIsCff(const PdfFont* font);  // CFF outlines; else TrueType
+// The whole font file; empty when it cannot be read.
+std::string pdfFontBytes(const PdfFont* font);
+// The FontDescriptor dictionary, its font file being object `fileObject`.
+std::string pdfFontDescriptor(const PdfFont* font, int fileObject);
 
 // The PCL tokenizer --------------------------------------------------------------
 

@@ -142,7 +142,9 @@ TEST(RenderPdfEndToEnd, FontIsNimbusMonoEmbedded) {
   listingPdf(dir, "box \xc4\xc4\xb3 text\r\n");
   CommandResult r = runCommand("/usr/bin/pdffonts", {"OUT.PDF"}, {.cwd = dir.path()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\+NimbusMonoPS-Regular +\\S.* yes +yes +yes")))
+  // Embedded (emb), with its characters mapped to Unicode (uni).
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("(^|\n)(\\w{6}\\+)?NimbusMonoPS-Regular +.* yes +(yes|no) +yes +[0-9]")))
       << r.out;
   // 10U box drawing comes out as box drawing characters.
   CommandResult t =

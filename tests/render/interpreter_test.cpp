@@ -25,7 +25,7 @@ struct Page {
   std::vector<Glyph> glyphs;
 };
 
-// Records what is drawn, page by page.
+// Records what is drawn, page by page (spaces left out).
 class RecordingSink : public PageSink {
  public:
   std::vector<Page> pages;
@@ -41,7 +41,7 @@ class RecordingSink : public PageSink {
     pages.back().rects.push_back({x, y, width, height, ink});
   }
   void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
-    pages.back().glyphs.push_back({x, y, character, font});
+    if (character != U' ') pages.back().glyphs.push_back({x, y, character, font});
   }
   bool endPage() override {
     EXPECT_TRUE(open);

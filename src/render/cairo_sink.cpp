@@ -126,6 +126,7 @@ class CairoSink : public PageSink {
   }
 
   void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
+    if (character == U' ') return;  // nothing to draw in a picture
     if (!(font == font_) || scaled_ == nullptr) {
       flushGlyphs();
       selectFont(font);

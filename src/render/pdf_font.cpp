@@ -143,9 +143,9 @@ std::string pdfFontDescriptor(const PdfFont* font, int fileObject) {
   snprintf(text, sizeof text,
            "<< /Type /FontDescriptor /FontName /%s /Flags 33 /FontBBox [%d %d %d %d]"
            " /ItalicAngle 0 /Ascent %d /Descent %d /CapHeight %d /StemV 80 /%s %d 0 R >>",
-           font->postScriptName.c_str(), font->bbox[0], font->bbox[1], font->bbox[2],
-           font->bbox[3], font->ascent, font->descent, font->ascent,
-           font->cff ? "FontFile3" : "FontFile2", fileObject);
+           font->postScriptName.c_str(), font->bbox[0], font->bbox[1], font->bbox[2], font->bbox[3],
+           font->ascent, font->descent, font->ascent, font->cff ? "FontFile3" : "FontFile2",
+           fileObject);
   return text;
 }
 

@@ -96,8 +96,8 @@ class PdfWriter : public PageSink {
       runFont_ = font;
       runY_ = y;
       runNextX_ = x + font.cell;
-      double width = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 /
-                     pdfFontAdvance(face);
+      double width =
+          (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 / pdfFontAdvance(face);
       content_ += "BT /F";
       content_ += static_cast<char>('0' + variant);
       content_ += " 1 Tf ";
@@ -112,8 +112,8 @@ class PdfWriter : public PageSink {
     }
     // Two bytes per glyph in a literal string; the bytes a string reader
     // would take otherwise are escaped.
-    for (unsigned char byte : {static_cast<unsigned char>(glyph >> 8),
-                               static_cast<unsigned char>(glyph & 0xFF)}) {
+    for (unsigned char byte :
+         {static_cast<unsigned char>(glyph >> 8), static_cast<unsigned char>(glyph & 0xFF)}) {
       if (byte == '(' || byte == ')' || byte == '\\') {
         run_.push_back('\\');
         run_.push_back(static_cast<char>(byte));
@@ -229,7 +229,7 @@ class PdfWriter : public PageSink {
   double runY_ = 0, runNextX_ = 0;
   std::vector<char> packed_;
   PdfFont* fonts_[4] = {};
-  std::vector<int32_t> glyphCache_[4];   // by character below 0x10000; -1 not looked up
+  std::vector<int32_t> glyphCache_[4];  // by character below 0x10000; -1 not looked up
   std::vector<char32_t> unicodeOf_[4];  // by glyph number: the character it was drawn for
 };
 
@@ -255,7 +255,8 @@ int PdfWriter::writeFont(int variant) {
       if (c > 0xFFFF) {
         char32_t v = c - 0x10000;
         snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", pairs[j].first,
-                 static_cast<unsigned>(0xD800 + (v >> 10)), static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+                 static_cast<unsigned>(0xD800 + (v >> 10)),
+                 static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
       } else {
         snprintf(line, sizeof line, "<%04X> <%04X>\n", pairs[j].first, static_cast<unsigned>(c));
       }
@@ -271,16 +272,17 @@ int PdfWriter::writeFont(int variant) {
     ok_ = false;
   }
   bool cff = pdfFontIsCff(face);
-  int file = stream(bytes, cff ? " /Subtype /OpenType" : " /Length1 " + std::to_string(bytes.size()));
+  int file =
+      stream(bytes, cff ? " /Subtype /OpenType" : " /Length1 " + std::to_string(bytes.size()));
   int descriptor = beginObject();
   write(pdfFontDescriptor(face, file) + "\nendobj\n");
   int cidFont = beginObject();
   write("<< /Type /Font /Subtype /" + std::string(cff ? "CIDFontType0" : "CIDFontType2") +
         " /BaseFont /" + pdfFontName(face) +
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-        " /FontDescriptor " + std::to_string(descriptor) + " 0 R /DW " +
-        std::to_string(pdfFontAdvance(face)) + (cff ? "" : " /CIDToGIDMap /Identity") +
-        " >>\nendobj\n");
+        " /FontDescriptor " +
+        std::to_string(descriptor) + " 0 R /DW " + std::to_string(pdfFontAdvance(face)) +
+        (cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n");
   int font = beginObject();
   write("<< /Type /Font /Subtype /Type0 /BaseFont /" + pdfFontName(face) +
         " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidFont) +

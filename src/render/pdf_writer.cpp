@@ -79,28 +79,27 @@ class PdfWriter : public PageSink {
 
   void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
     int variant = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
-    PdfFont* face = fonts_[variant];
-    if (face == nullptr) {
-      face = fonts_[variant] = openPdfFont(variant, &error_);
-      if (face == nullptr) face = fonts_[variant] = fonts_[0];
-      if (face == nullptr) return;
+    if (fonts_[variant] == nullptr) {
+      fonts_[variant] = openPdfFont(variant, &error_);
+      if (fonts_[variant] == nullptr) fonts_[variant] = fonts_[0];
+      if (fonts_[variant] == nullptr) return;
     }
-    uint16_t glyph = glyphOf(variant, character);
+    int32_t coded = codeOf(variant, character);
+    int slot = coded >> 8;
     // A glyph in the next cell of the same line extends the string.
-    if (!run_.empty() && variant == runVariant_ && font == runFont_ && y == runY_ &&
-        std::abs(x - runNextX_) < 0.01) {
+    if (!run_.empty() && variant == runVariant_ && slot == runSlot_ && y == runY_ &&
+        std::abs(x - runNextX_) < 0.01 && font == runFont_) {
       runNextX_ += font.cell;
     } else {
       endRun();
       runVariant_ = variant;
+      runSlot_ = slot;
       runFont_ = font;
       runY_ = y;
       runNextX_ = x + font.cell;
-      double width =
-          (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 / pdfFontAdvance(face);
-      content_ += "BT /F";
-      content_ += static_cast<char>('0' + variant);
-      content_ += " 1 Tf ";
+      double width = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 /
+                     pdfFontAdvance(fonts_[variant]);
+      content_ += "BT /F" + std::to_string(variant) + "s" + std::to_string(slot) + " 1 Tf ";
       appendNumber(&content_, width * kPoint);
       content_ += " 0 0 ";
       appendNumber(&content_, font.height);
@@ -110,19 +109,7 @@ class PdfWriter : public PageSink {
       appendNumber(&content_, (height_ - y) * kPoint);
       content_ += " Tm (";
     }
-    // Two bytes per glyph in a literal string; the bytes a string reader
-    // would take otherwise are escaped.
-    for (unsigned char byte :
-         {static_cast<unsigned char>(glyph >> 8), static_cast<unsigned char>(glyph & 0xFF)}) {
-      if (byte == '(' || byte == ')' || byte == '\\') {
-        run_.push_back('\\');
-        run_.push_back(static_cast<char>(byte));
-      } else if (byte == '\r') {
-        run_ += "\\r";
-      } else {
-        run_.push_back(static_cast<char>(byte));
-      }
-    }
+    run_.push_back(static_cast<char>(coded & 0xFF));
   }
 
   bool endPage() override {
@@ -194,23 +181,53 @@ class PdfWriter : public PageSink {
     run_.clear();
   }
 
-  int writeFont(int variant);
+  // Writes the fonts of variant `variant`; adds their resource entries.
+  void writeFont(int variant, std::string* entries);
 
-  // The glyph number of `character` in variant `variant`, remembered with
-  // the first character drawn with it for the ToUnicode map.
-  uint16_t glyphOf(int variant, char32_t character) {
-    std::vector<int32_t>& cache = glyphCache_[variant];
-    if (cache.empty()) {
-      cache.assign(0x10000, -1);
-      unicodeOf_[variant].assign(0x10000, 0);
+  // Glyphs are shown by one-byte codes: each font variant has slots of
+  // up to 252 codes (never the bytes a PDF string would need escaped),
+  // each slot a font of its own in the PDF, mapped to the glyph numbers
+  // by a CMap and to the characters by a ToUnicode map.
+  struct Slot {
+    std::vector<uint16_t> glyphs;      // by code
+    std::vector<char32_t> characters;  // by code
+  };
+
+  static bool usableCode(int code) {
+    return code != '(' && code != ')' && code != '\\' && code != '\r';
+  }
+
+  // The slot and code (slot << 8 | code) that show `character` in
+  // variant `variant`.
+  int32_t codeOf(int variant, char32_t character) {
+    std::vector<int32_t>& cache = codeCache_[variant];
+    if (cache.empty()) cache.assign(0x10000, -1);
+    if (character < 0x10000 && cache[character] >= 0) return cache[character];
+    uint16_t glyph = pdfFontGlyph(fonts_[variant], character);
+    std::vector<Slot>& slots = slots_[variant];
+    int32_t coded = -1;
+    // The same glyph drawn for another character keeps its code.
+    for (size_t n = 0; n < slots.size() && coded < 0; ++n) {
+      for (size_t code = 0; code < slots[n].glyphs.size(); ++code) {
+        if (slots[n].glyphs[code] == glyph && slots[n].characters[code] != 0) {
+          coded = static_cast<int32_t>(n << 8 | code);
+          break;
+        }
+      }
     }
-    int32_t glyph = character < 0x10000 ? cache[character] : -1;
-    if (glyph < 0) {
-      glyph = pdfFontGlyph(fonts_[variant], character);
-      if (character < 0x10000) cache[character] = glyph;
-      if (unicodeOf_[variant][glyph] == 0) unicodeOf_[variant][glyph] = character;
+    if (coded < 0) {
+      if (slots.empty() || slots.back().glyphs.size() >= 256) slots.emplace_back();
+      Slot& slot = slots.back();
+      while (!usableCode(static_cast<int>(slot.glyphs.size()))) {
+        slot.glyphs.push_back(0);
+        slot.characters.push_back(0);
+      }
+      coded = static_cast<int32_t>((slots.size() - 1) << 8 | slot.glyphs.size());
+      slot.glyphs.push_back(glyph);
+      slot.characters.push_back(character);
     }
-    return static_cast<uint16_t>(glyph);
+    if (character < 0x10000) cache[character] = coded;
+    return coded;
   }
 
   FILE* file_;
@@ -225,47 +242,17 @@ class PdfWriter : public PageSink {
   std::string content_;  // the page's drawing commands
   std::string run_;      // glyph numbers of the string being built
   int runVariant_ = 0;
+  int runSlot_ = 0;
   FontSpec runFont_;
   double runY_ = 0, runNextX_ = 0;
   std::vector<char> packed_;
   PdfFont* fonts_[4] = {};
-  std::vector<int32_t> glyphCache_[4];  // by character below 0x10000; -1 not looked up
-  std::vector<char32_t> unicodeOf_[4];  // by glyph number: the character it was drawn for
+  std::vector<int32_t> codeCache_[4];  // by character below 0x10000; -1 not coded yet
+  std::vector<Slot> slots_[4];
 };
 
-int PdfWriter::writeFont(int variant) {
+void PdfWriter::writeFont(int variant, std::string* entries) {
   PdfFont* face = fonts_[variant];
-  // ToUnicode: each glyph number to the character it was drawn for.
-  std::string map =
-      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-  std::vector<std::pair<uint16_t, char32_t>> pairs;
-  for (size_t glyph = 1; glyph < unicodeOf_[variant].size(); ++glyph) {
-    char32_t c = unicodeOf_[variant][glyph];
-    if (c != 0) pairs.emplace_back(static_cast<uint16_t>(glyph), c);
-  }
-  for (size_t i = 0; i < pairs.size(); i += 100) {
-    size_t n = std::min<size_t>(100, pairs.size() - i);
-    map += std::to_string(n) + " beginbfchar\n";
-    for (size_t j = i; j < i + n; ++j) {
-      char line[40];
-      char32_t c = pairs[j].second;
-      if (c > 0xFFFF) {
-        char32_t v = c - 0x10000;
-        snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", pairs[j].first,
-                 static_cast<unsigned>(0xD800 + (v >> 10)),
-                 static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-      } else {
-        snprintf(line, sizeof line, "<%04X> <%04X>\n", pairs[j].first, static_cast<unsigned>(c));
-      }
-      map += line;
-    }
-    map += "endbfchar\n";
-  }
-  map += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-  int toUnicode = stream(map, "");
   std::string bytes = pdfFontBytes(face);
   if (bytes.empty()) {
     error_ = "cannot read the font file";
@@ -283,11 +270,57 @@ int PdfWriter::writeFont(int variant) {
         " /FontDescriptor " +
         std::to_string(descriptor) + " 0 R /DW " + std::to_string(pdfFontAdvance(face)) +
         (cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n");
-  int font = beginObject();
-  write("<< /Type /Font /Subtype /Type0 /BaseFont /" + pdfFontName(face) +
-        " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidFont) +
-        " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>\nendobj\n");
-  return font;
+  const char* system = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+  for (size_t n = 0; n < slots_[variant].size(); ++n) {
+    const Slot& slot = slots_[variant][n];
+    std::string name = "FOLIAN-F" + std::to_string(variant) + "s" + std::to_string(n);
+    std::string cmap =
+        std::string("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n") + system +
+        " def\n/CMapName /" + name +
+        " def /CMapType 1 def\n1 begincodespacerange <00> <FF> endcodespacerange\n";
+    std::string unicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n";
+    std::vector<size_t> codes;
+    for (size_t code = 0; code < slot.glyphs.size(); ++code) {
+      if (slot.characters[code] != 0) codes.push_back(code);
+    }
+    for (size_t i = 0; i < codes.size(); i += 100) {
+      size_t count = std::min<size_t>(100, codes.size() - i);
+      cmap += std::to_string(count) + " begincidchar\n";
+      unicode += std::to_string(count) + " beginbfchar\n";
+      for (size_t j = i; j < i + count; ++j) {
+        char line[48];
+        size_t code = codes[j];
+        snprintf(line, sizeof line, "<%02X> %u\n", static_cast<unsigned>(code), slot.glyphs[code]);
+        cmap += line;
+        char32_t c = slot.characters[code];
+        if (c > 0xFFFF) {
+          char32_t v = c - 0x10000;
+          snprintf(line, sizeof line, "<%02X> <%04X%04X>\n", static_cast<unsigned>(code),
+                   static_cast<unsigned>(0xD800 + (v >> 10)),
+                   static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+        } else {
+          snprintf(line, sizeof line, "<%02X> <%04X>\n", static_cast<unsigned>(code),
+                   static_cast<unsigned>(c));
+        }
+        unicode += line;
+      }
+      cmap += "endcidchar\n";
+      unicode += "endbfchar\n";
+    }
+    const char* end = "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    int encoding = stream(cmap + end, " /Type /CMap /CMapName /" + name + " " + system);
+    int toUnicode = stream(unicode + end, "");
+    int font = beginObject();
+    write("<< /Type /Font /Subtype /Type0 /BaseFont /" + pdfFontName(face) + " /Encoding " +
+          std::to_string(encoding) + " 0 R /DescendantFonts [" + std::to_string(cidFont) +
+          " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>\nendobj\n");
+    *entries += " /F" + std::to_string(variant) + "s" + std::to_string(n) + " " +
+                std::to_string(font) + " 0 R";
+  }
 }
 
 bool PdfWriter::finish() {
@@ -298,8 +331,7 @@ bool PdfWriter::finish() {
   }
   std::string fontEntries;
   for (int v = 0; v < 4; ++v) {
-    if (fonts_[v] == nullptr || glyphCache_[v].empty()) continue;
-    fontEntries += " /F" + std::to_string(v) + " " + std::to_string(writeFont(v)) + " 0 R";
+    if (fonts_[v] != nullptr && !slots_[v].empty()) writeFont(v, &fontEntries);
   }
   beginObject(1);
   write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");

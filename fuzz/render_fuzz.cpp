@@ -34,12 +34,19 @@ class CheckingSink : public PageSink {
     check(ink >= 0 && ink <= 1, "bad ink");
     note('R', x, y);
   }
-  void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
-    check(open_, "glyph outside a page");
-    check(std::isfinite(x) && std::isfinite(y) && x >= 0 && x <= width_ && y >= 0 && y <= height_,
-          "glyph off the page");
-    check(character != 0 && font.pitch > 0 && font.height > 0, "bad glyph");
-    note('G', x, y);
+  void drawText(double x, double y, const char32_t* characters, size_t count,
+                const FontSpec& font) override {
+    check(open_ && count > 0, "text outside a page, or none");
+    double end = x + static_cast<double>(count) * font.cell;
+    check(std::isfinite(x) && std::isfinite(y) && x >= 0 && end <= width_ + 1 && y >= 0 &&
+              y <= height_,
+          "text off the page");
+    check(font.pitch > 0 && font.height > 0 && font.cell >= 0, "bad font");
+    // Pieces of the input may split a run of text: the trace keeps glyphs.
+    for (size_t i = 0; i < count; ++i) {
+      check(characters[i] != 0, "no character");
+      note('G', x + static_cast<double>(i) * font.cell, y);
+    }
   }
   bool endPage() override {
     check(open_, "page ended twice");

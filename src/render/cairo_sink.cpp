@@ -125,14 +125,16 @@ class CairoSink : public PageSink {
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
   }
 
-  void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
-    if (character == U' ') return;  // nothing to draw in a picture
+  void drawText(double x, double y, const char32_t* characters, size_t count,
+                const FontSpec& font) override {
     if (!(font == font_) || scaled_ == nullptr) {
       flushGlyphs();
       selectFont(font);
     }
-    unsigned long index = glyphIndex(character);
-    glyphs_.push_back({index, x, y});
+    for (size_t i = 0; i < count; ++i) {
+      if (characters[i] == U' ') continue;  // nothing to draw in a picture
+      glyphs_.push_back({glyphIndex(characters[i]), x + static_cast<double>(i) * font.cell, y});
+    }
     if (glyphs_.size() >= 4096) flushGlyphs();
   }
 

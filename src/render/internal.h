@@ -119,9 +119,10 @@ struct PclInterpreter::State : PclHandler {
   // The rectangle of the current size at the cursor, clipped to the
   // logical page.
   void rectangle(double ink);
-  // Draws `character` at the cursor (unless it lies off the logical page)
-  // and moves one HMI right.
-  void glyph(char32_t character);
+  // Draws `count` characters from the cursor on, one HMI apart (those
+  // whose cells lie off the logical page are not drawn), and moves the
+  // cursor past them.
+  void glyphs(const char32_t* characters, size_t count);
   // What `byte` prints in the symbol set in force; 0 for a control code.
   char32_t printable(unsigned char byte) const;
   // While a macro is recorded: false once it has grown past its limit.

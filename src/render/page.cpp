@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "render/internal.h"
 
@@ -119,12 +120,19 @@ void PclInterpreter::State::rectangle(double ink) {
   sink->fillRect(left + logicalOffset, top, right - left, bottom - top, ink);
 }
 
-void PclInterpreter::State::glyph(char32_t character) {
-  if (x >= 0 && x + env.hmi <= logicalWidth + 0.5 && y >= 0 && y <= pageHeight && beginPage()) {
-    env.font.cell = env.hmi;
-    sink->drawGlyph(x + logicalOffset, y, character, env.font);
+void PclInterpreter::State::glyphs(const char32_t* characters, size_t count) {
+  // Glyphs are drawn while their cells lie on the logical page; the
+  // cursor moves on over the rest.
+  size_t shown = 0;
+  if (x >= 0 && y >= 0 && y <= pageHeight) {
+    double room = logicalWidth + 0.5 - x;
+    while (shown < count && (shown + 1) * env.hmi <= room) ++shown;
   }
-  x += env.hmi;
+  if (shown > 0 && beginPage()) {
+    env.font.cell = env.hmi;
+    sink->drawText(x + logicalOffset, y, characters, shown, env.font);
+  }
+  x += env.hmi * static_cast<double>(count);
   lastAdvance = env.hmi;
 }
 
@@ -168,8 +176,18 @@ void PclInterpreter::State::text(const unsigned char* bytes, size_t count) {
       default:
         break;
     }
-    char32_t character = printable(c);
-    if (character != 0) glyph(character);
+    // A run of printable bytes goes to the sink in one piece.
+    char32_t run[256];
+    size_t n = 0;
+    for (; i < count && n < std::size(run); ++i) {
+      char32_t character = printable(bytes[i]);
+      if (character == 0) break;
+      run[n++] = character;
+    }
+    if (n > 0) {
+      glyphs(run, n);
+      --i;  // the byte that ended the run is looked at next
+    }
     if (stopped) return;
   }
 }
@@ -183,7 +201,7 @@ void PclInterpreter::State::data(const PclParameter& p, const unsigned char* byt
     if (character < 0x20 || (character >= 0x7f && character < 0xa0)) {
       character = printable(bytes[i]);
     }
-    if (character != 0) glyph(character);
+    if (character != 0) glyphs(&character, 1);
   }
 }
 

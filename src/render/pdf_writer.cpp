@@ -77,39 +77,27 @@ class PdfWriter : public PageSink {
     content_ += shading ? " re f Q\n" : " re f\n";
   }
 
-  void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
+  void drawText(double x, double y, const char32_t* characters, size_t count,
+                const FontSpec& font) override {
     int variant = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
     if (fonts_[variant] == nullptr) {
       fonts_[variant] = openPdfFont(variant, &error_);
       if (fonts_[variant] == nullptr) fonts_[variant] = fonts_[0];
       if (fonts_[variant] == nullptr) return;
     }
-    int32_t coded = codeOf(variant, character);
-    int slot = coded >> 8;
-    // A glyph in the next cell of the same line extends the string.
-    if (!run_.empty() && variant == runVariant_ && slot == runSlot_ && y == runY_ &&
-        std::abs(x - runNextX_) < 0.01 && font == runFont_) {
-      runNextX_ += font.cell;
-    } else {
-      endRun();
-      runVariant_ = variant;
-      runSlot_ = slot;
-      runFont_ = font;
-      runY_ = y;
-      runNextX_ = x + font.cell;
-      double width = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 /
-                     pdfFontAdvance(fonts_[variant]);
-      content_ += "BT /F" + std::to_string(variant) + "s" + std::to_string(slot) + " 1 Tf ";
-      appendNumber(&content_, width * kPoint);
-      content_ += " 0 0 ";
-      appendNumber(&content_, font.height);
-      content_ += ' ';
-      appendNumber(&content_, x * kPoint);
-      content_ += ' ';
-      appendNumber(&content_, (height_ - y) * kPoint);
-      content_ += " Tm (";
+    bool sameLine = !run_.empty() && variant == runVariant_ && y == runY_ &&
+                    std::abs(x - runNextX_) < 0.01 && font == runFont_;
+    for (size_t i = 0; i < count; ++i) {
+      int32_t coded = codeOf(variant, characters[i]);
+      int slot = coded >> 8;
+      // A glyph in the next cell of the same line extends the string.
+      if (!sameLine || slot != runSlot_) {
+        startRun(x + static_cast<double>(i) * font.cell, y, variant, slot, font);
+        sameLine = true;
+      }
+      run_.push_back(static_cast<char>(coded & 0xFF));
     }
-    run_.push_back(static_cast<char>(coded & 0xFF));
+    runNextX_ = x + static_cast<double>(count) * font.cell;
   }
 
   bool endPage() override {
@@ -172,6 +160,31 @@ class PdfWriter : public PageSink {
     write(std::string(packed_.data(), size));
     write("\nendstream\nendobj\n");
     return number;
+  }
+
+  // Starts a string of glyphs: the font slot, and a text matrix that puts
+  // the string at (x, y) with each glyph stretched to its cell.
+  void startRun(double x, double y, int variant, int slot, const FontSpec& font) {
+    endRun();
+    runVariant_ = variant;
+    runSlot_ = slot;
+    runFont_ = font;
+    runY_ = y;
+    double width = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 /
+                   pdfFontAdvance(fonts_[variant]);
+    content_ += "BT /F";
+    content_ += static_cast<char>('0' + variant);
+    content_ += 's';
+    content_ += std::to_string(slot);
+    content_ += " 1 Tf ";
+    appendNumber(&content_, width * kPoint);
+    content_ += " 0 0 ";
+    appendNumber(&content_, font.height);
+    content_ += ' ';
+    appendNumber(&content_, x * kPoint);
+    content_ += ' ';
+    appendNumber(&content_, (height_ - y) * kPoint);
+    content_ += " Tm (";
   }
 
   void endRun() {

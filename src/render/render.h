@@ -44,8 +44,10 @@ class PageSink {
   // coverage laid over what is there (it never lightens), 0 white that
   // erases what lies below.
   virtual void fillRect(double x, double y, double width, double height, double ink) = 0;
-  // Draws `character` with its baseline's left end at (x, y).
-  virtual void drawGlyph(double x, double y, char32_t character, const FontSpec& font) = 0;
+  // Draws `count` characters on one baseline, the first with its baseline's
+  // left end at (x, y), each next one `font.cell` further right.
+  virtual void drawText(double x, double y, const char32_t* characters, size_t count,
+                        const FontSpec& font) = 0;
   // Ends the page. Returns false when it cannot be written.
   virtual bool endPage() = 0;
   // Finishes the document. Returns false when it cannot be written.

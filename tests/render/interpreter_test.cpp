@@ -40,8 +40,14 @@ class RecordingSink : public PageSink {
   void fillRect(double x, double y, double width, double height, double ink) override {
     pages.back().rects.push_back({x, y, width, height, ink});
   }
-  void drawGlyph(double x, double y, char32_t character, const FontSpec& font) override {
-    if (character != U' ') pages.back().glyphs.push_back({x, y, character, font});
+  void drawText(double x, double y, const char32_t* characters, size_t count,
+                const FontSpec& font) override {
+    for (size_t i = 0; i < count; ++i) {
+      if (characters[i] != U' ') {
+        pages.back().glyphs.push_back(
+            {x + static_cast<double>(i) * font.cell, y, characters[i], font});
+      }
+    }
   }
   bool endPage() override {
     EXPECT_TRUE(open);

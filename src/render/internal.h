@@ -110,7 +110,10 @@ struct PclInterpreter::State : PclHandler {
   bool beginPage();
   // Prints the page (after the overlay) and homes the cursor.
   void eject();
-  void ejectIfMarked();
+  // Ejects a page with marks on it. False when the page stays (the overlay
+  // cannot eject its own page): then paper, orientation and reset, which
+  // would change the page under the marks, are ignored.
+  bool ejectIfMarked();
   // Moves the cursor down by `distance`; past the bottom of the text area
   // the page is ejected.
   void moveDown(double distance);

@@ -56,16 +56,14 @@ void PclInterpreter::State::pageCommand(const PclParameter& p) {
   switch (p.letter) {
     case 'A':
       for (const Paper& candidate : kPapers) {
-        if (candidate.code != static_cast<int>(v)) continue;
-        ejectIfMarked();
+        if (candidate.code != static_cast<int>(v) || !ejectIfMarked()) continue;
         paper = &candidate;
         setPage();
         resetMargins();
       }
       break;
     case 'O':
-      if (v >= 0 && v <= 3) {
-        ejectIfMarked();
+      if (v >= 0 && v <= 3 && ejectIfMarked()) {
         orientation = static_cast<int>(v);
         setPage();
         resetMargins();

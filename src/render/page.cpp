@@ -98,8 +98,9 @@ void PclInterpreter::State::eject() {
   home();
 }
 
-void PclInterpreter::State::ejectIfMarked() {
+bool PclInterpreter::State::ejectIfMarked() {
   if (pageBegun) eject();
+  return !pageBegun;
 }
 
 // Moves the cursor down by `distance`; past the bottom of the text area
@@ -209,8 +210,7 @@ void PclInterpreter::State::shortEscape(char code) {
   if (defining || stopped) return;
   switch (code) {
     case 'E':
-      ejectIfMarked();
-      reset();
+      if (ejectIfMarked()) reset();
       break;
     case '9':
       env.leftMargin = 0;

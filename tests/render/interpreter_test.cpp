@@ -345,6 +345,13 @@ TEST(PclRender, HostileInputStopsOrRendersBounded) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_LE(pages[0].glyphs.size(), 3u);
   }
+  // An overlay cannot eject its own page, so it cannot turn it or reset
+  // it either: its text stays on the page as it is.
+  std::vector<Page> turned =
+      render("\x1b" "E\x1b&f2y0X\x1b&l1O\x1b" "E\x1b*p2500x100YZ\x1b&f1x4XA\f");
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_DOUBLE_EQ(dots(turned[0].width), 2550);
+  ASSERT_EQ(turned[0].glyphs.size(), 1u);  // Z's cell would lie off the portrait page
   // Too many pages: the interpretation stops with a clear error.
   RecordingSink sink;
   RenderLimits limits;

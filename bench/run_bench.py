@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Times FOLIAN against GNU enscript and cat on generated listings.
+"""Times FOLIAN against GNU enscript and cat on generated listings, and
+FOLIAN with pcl2pdf against CUPS's texttopdf for PDF.
 
 Usage: run_bench.py FOLIAN_EXE [SIZE_MB ...]   (default sizes: 20 200)
+pcl2pdf is taken from beside FOLIAN_EXE.
 
 For each size a listing is generated into a temporary directory (see
 make_listing.py), read once so that every run finds it in the page cache,
@@ -11,6 +13,11 @@ then printed by
   cat LISTING.TXT > CAT.OUT                the floor: reading the file and
                                           writing it to a file, as the others do
   cat LISTING.TXT > /dev/null             reading alone, shown for reference
+and, for PDF,
+  FOLIAN.EXE /C2 /OPDF.PCL LISTING.TXT; pcl2pdf PDF.PCL OUT.PDF
+                                          both steps timed, the larger peak
+  texttopdf 1 u t 1 "landscape columns=2" < LISTING.TXT > TT.PDF
+                                          CUPS's text-to-PDF filter
 Wall time is measured here; peak resident memory comes from GNU time
 (/usr/bin/time -f %M), which starts each program from a small process of
 its own so that the figure is the program's. BENCH_REPEAT runs (default 1)
@@ -18,6 +25,7 @@ are made of each; the fastest time and the largest peak are shown.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,20 +36,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MB = 1000 * 1000
 
 
-def measure(command, cwd, stdout_path=None):
-    """Runs `command` (a shell-free list, or a shell text for cat) under GNU
-    time. Returns (seconds, peak KiB, exit status, console text)."""
+def measure(command, cwd, stdout_path=None, stdin_path=None):
+    """Runs `command` (a shell-free list) under GNU time, with standard
+    output to `stdout_path` and input from `stdin_path` when given.
+    Returns (seconds, peak KiB, exit status, console text)."""
     peak_file = os.path.join(cwd, ".peak")
     env = {k: v for k, v in os.environ.items() if k != "FOLIAN"}
     env["LC_ALL"] = "C"
     argv = ["/usr/bin/time", "-f", "%M", "-o", peak_file] + command
     out = open(stdout_path, "wb") if stdout_path else subprocess.PIPE
+    inp = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     start = time.perf_counter()
-    proc = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
+    proc = subprocess.run(argv, cwd=cwd, env=env, stdin=inp, stdout=out,
                           stderr=subprocess.PIPE)
     seconds = time.perf_counter() - start
     if stdout_path:
         out.close()
+    if stdin_path:
+        inp.close()
     with open(peak_file) as f:
         lines = [l for l in f.read().split("\n") if l.strip()]
     peak = int(lines[-1]) if lines and lines[-1].strip().isdigit() else 0
@@ -53,10 +65,13 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     folian = os.path.abspath(sys.argv[1])
+    pcl2pdf = os.path.join(os.path.dirname(folian), "pcl2pdf")
+    texttopdf = "/usr/lib/cups/filter/texttopdf"
     sizes = [int(s) for s in sys.argv[2:]] or [20, 200]
     repeat = int(os.environ.get("BENCH_REPEAT", "1"))
     work = tempfile.mkdtemp(prefix="folian-bench-")
     results = {}  # (size, tool) -> (seconds, peak KiB)
+    sides = {}  # size -> sides of the PDF
     failures = []
     try:
         for size in sizes:
@@ -84,11 +99,50 @@ def main():
                                                                         console[-2000:]))
                     best = seconds if best is None else min(best, seconds)
                     peak = max(peak, kib)
-                    for leftover in ("OUT.PCL", "OUT.PS", "CAT.OUT"):
+                    for leftover in ("OUT.PCL", "OUT.PS", "CAT.OUT", "TT.PDF"):
                         path = os.path.join(work, leftover)
                         if os.path.exists(path):
                             os.remove(path)
                 results[(size, name)] = (best, peak)
+            # PDF: FOLIAN's PCL drawn by pcl2pdf, against texttopdf.
+            pdf_steps = [
+                ("FOLIAN to PCL", [folian, "/C2", "/OPDF.PCL", "LISTING.TXT"], None, None),
+                ("pcl2pdf", [pcl2pdf, "PDF.PCL", "OUT.PDF"], None, None),
+            ]
+            best_pdf = best_draw = None
+            peak_pdf = peak_draw = peak_tt = 0
+            best_tt = None
+            for _ in range(repeat):
+                total = 0.0
+                for name, command, _, _ in pdf_steps:
+                    seconds, kib, status, console = measure(command, work)
+                    if status != 0:
+                        failures.append("%s at %d MB: status %d\n%s" % (name, size, status,
+                                                                        console[-2000:]))
+                    total += seconds
+                    peak_pdf = max(peak_pdf, kib)
+                    if name == "pcl2pdf":
+                        best_draw = seconds if best_draw is None else min(best_draw, seconds)
+                        peak_draw = max(peak_draw, kib)
+                    else:
+                        found = re.search(r"On (\d+) Sheet", console)
+                        sides[size] = int(found.group(1)) if found else 0
+                best_pdf = total if best_pdf is None else min(best_pdf, total)
+                seconds, kib, status, console = measure(
+                    [texttopdf, "1", "u", "t", "1", "landscape columns=2"], work,
+                    os.path.join(work, "TT.PDF"), listing)
+                if status != 0:
+                    failures.append("texttopdf at %d MB: status %d\n%s" % (size, status,
+                                                                           console[-2000:]))
+                best_tt = seconds if best_tt is None else min(best_tt, seconds)
+                peak_tt = max(peak_tt, kib)
+                for leftover in ("PDF.PCL", "OUT.PDF", "TT.PDF"):
+                    path = os.path.join(work, leftover)
+                    if os.path.exists(path):
+                        os.remove(path)
+            results[(size, "FOLIAN + pcl2pdf")] = (best_pdf, peak_pdf)
+            results[(size, "pcl2pdf alone")] = (best_draw, peak_draw)
+            results[(size, "texttopdf")] = (best_tt, peak_tt)
             os.remove(listing)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -105,6 +159,16 @@ def main():
             ratio_c = "%.1f" % (f_time / seconds) if name.startswith("cat") else ""
             print("| %d MB | %s | %.3f | %.0f | %.2f | %s | %s |" % (
                 size, name, seconds, size / seconds, kib / 1024.0, ratio_e, ratio_c))
+    print()
+    print("| input | to PDF | wall s | MB/s | peak MiB | /texttopdf |")
+    print("|---|---|---|---|---|---|")
+    for size in sizes:
+        t_time = results[(size, "texttopdf")][0]
+        for name in ("FOLIAN + pcl2pdf", "pcl2pdf alone", "texttopdf"):
+            seconds, kib = results[(size, name)]
+            ratio = "%.2f" % (seconds / t_time) if name != "texttopdf" else ""
+            print("| %d MB | %s | %.3f | %.0f | %.2f | %s |" % (
+                size, name, seconds, size / seconds, kib / 1024.0, ratio))
     print()
 
     for size in sizes:
@@ -123,6 +187,23 @@ def main():
     flat = spread <= 1.0
     print("FOLIAN peak memory the same within 1 MiB over %s MB: %s (spread %.2f MiB)"
           % (" and ".join(str(s) for s in sizes), "yes" if flat else "NO", spread))
+    for size in sizes:
+        p_time = results[(size, "FOLIAN + pcl2pdf")][0]
+        t_time = results[(size, "texttopdf")][0]
+        peak = results[(size, "pcl2pdf alone")][1] / 1024.0
+        print("%d MB to PDF: FOLIAN + pcl2pdf at most half of texttopdf's time: %s (%.2fx); "
+              "pcl2pdf peak under 64 MiB: %s (%.1f MiB, %d sides)"
+              % (size, "yes" if p_time <= 0.5 * t_time else "NO", p_time / t_time,
+                 "yes" if peak < 64 else "NO", peak, sides.get(size, 0)))
+    if len(sizes) > 1:
+        small, large = min(sizes), max(sizes)
+        more_sides = sides.get(large, 0) - sides.get(small, 0)
+        growth = (results[(large, "pcl2pdf alone")][1] - results[(small, "pcl2pdf alone")][1])
+        per_side = growth * 1024.0 / more_sides if more_sides > 0 else 0.0
+        print("pcl2pdf peak growth from %d to %d MB at most the PDF's index (64 bytes a side): "
+              "%s (%.2f MiB for %d more sides, %.0f bytes a side)"
+              % (small, large, "yes" if per_side <= 64 else "NO", growth / 1024.0, more_sides,
+                 per_side))
     for failure in failures:
         print("FAILED RUN: " + failure)
     return 0 if not failures else 1

@@ -29,6 +29,11 @@ const SymbolSet* findSymbolSet(uint16_t value);
 // byte prints nothing there (a control code of the set).
 char32_t symbolSetChar(const SymbolSet* set, uint8_t byte);
 
+// The character byte `byte` prints as transparent print data, where the
+// control codes of the set print too: the PC sets' graphics at 1..31 (an
+// arrow for ESC). 0 when the set has no glyph there.
+char32_t symbolSetGlyph(const SymbolSet* set, uint8_t byte);
+
 // The byte that prints `character` in `set` as plain text, or 0 when the set
 // lacks it. Bytes that the printer or the page engine takes as control codes
 // are never given. Characters below 128 are their own byte.

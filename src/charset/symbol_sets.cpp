@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -14,7 +15,8 @@
 
 struct SymbolSet {
   uint16_t value = 0;
-  char32_t chars[256] = {};  // what each byte prints; 0 for a control code
+  char32_t chars[256] = {};   // what each byte prints; 0 for a control code
+  char32_t glyphs[256] = {};  // the same with the control codes' glyphs
   // (character, byte) for every character of 128 and up that prints as
   // plain text, sorted by character.
   std::vector<std::pair<char32_t, uint8_t>> bytes;
@@ -116,6 +118,7 @@ bool buildSet(const KnownSet& known, SymbolSet* set) {
   for (size_t i = 0; i < known.differenceCount; ++i) {
     set->chars[known.differences[i].byte] = known.differences[i].character;
   }
+  std::copy(std::begin(set->chars), std::end(set->chars), std::begin(set->glyphs));
   for (unsigned byte = 0; byte < 256; ++byte) {
     if (isControlCode(known.type, byte)) set->chars[byte] = 0;
   }
@@ -166,6 +169,10 @@ const SymbolSet* findSymbolSet(uint16_t value) {
 
 char32_t symbolSetChar(const SymbolSet* set, uint8_t byte) {
   return set != nullptr ? set->chars[byte] : 0;
+}
+
+char32_t symbolSetGlyph(const SymbolSet* set, uint8_t byte) {
+  return set != nullptr ? set->glyphs[byte] : 0;
 }
 
 uint8_t symbolSetByte(const SymbolSet* set, char32_t character) {

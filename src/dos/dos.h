@@ -292,6 +292,30 @@ bool dosProgramDirectory(std::string* dosPath, std::string* hostPath);
 // Connection refused"); empty when nothing was recorded.
 const std::string& dosLastHostError();
 
+// Draws the PCL file at host path `pclPath` as a PDF file at host path
+// `pdfPath`; false with the reason in `*error` when it cannot.
+using DosPdfRenderer = bool (*)(const std::string& pclPath, const std::string& pdfPath,
+                                std::string* error);
+
+// The renderer that PDF outputs use (set by the program at start-up; with
+// none, a PDF output fails).
+void dosSetPdfRenderer(DosPdfRenderer renderer);
+
+// Opens the host file `hostPath` as a PDF output: what is written gathers
+// as PCL and is drawn as PDF into that file when the handle is closed (a
+// failure then makes dosClose fail, its reason in dosLastHostError).
+// Returns a handle, or -1.
+int16_t dosOpenPdf(const std::string& hostPath);
+
+// Where a printer port sends PDF ("CUPS Queue Office As PDF", "PDF File
+// /tmp/x.pdf"), for the run summary; empty for a port that takes PCL or
+// a name that is no port. LPT1 without a setting on a machine without
+// /dev/lp0 is the default CUPS queue as PDF, when CUPS has one.
+std::string dosPortPdfDestination(const char* name);
+
+// The host path of the file open as `handle`, or false.
+bool dosHandleHostPath(int16_t handle, std::string* hostPath);
+
 // Environment and programs --------------------------------------------------
 
 // The value of an environment variable, or null.

@@ -68,7 +68,7 @@ void noteDirectoryToRemoveOnStop(const char* hostPath);
 
 // Handles -------------------------------------------------------------------
 
-enum class HandleKind { File, Pipe, Socket };
+enum class HandleKind { File, Pipe, Socket, Pdf };
 
 // One open DOS handle. Writes gather in `buffer` until it is full or the
 // handle is flushed. Reads of a regular file are served from `readAhead`,
@@ -89,6 +89,12 @@ struct HostHandle {
   std::string printerName;
   int64_t noticeMilliseconds = 0;
   int64_t stallLimitMilliseconds = 0;
+  // A Pdf handle: the PCL gathers in a file of the private directory and
+  // is drawn as PDF when the handle is closed, into a file or for a queue.
+  std::string pclPath;    // host path of the gathered PCL
+  std::string pdfTarget;  // host path of the PDF (a queue: empty)
+  std::string pdfQueue;   // the CUPS queue that gets the PDF ("" default)
+  bool toQueue = false;
   bool termiosSaved = false;
   struct termios savedTermios {};  // restored at close after raw mode
   std::unique_ptr<char[]> buffer;  // pending writes (made at the first write)
@@ -149,3 +155,25 @@ void flushAllHandles();
 // under its own message): `what` (a path, a host and port, "lp") and the
 // system's error text for `error`, or `what` alone when `error` is 0.
 void noteHostError(const std::string& what, int error);
+
+// PDF outputs ------------------------------------------------------------------
+
+// Makes a new file `name` of the private directory for writing (one of the
+// same name is removed first; a link is never followed). Returns its
+// descriptor (above the standard ones) with its host path, or -1.
+int createPrivateFile(const char* name, std::string* hostPath);
+
+// Opens a PDF output into `handle`: the PCL written to it gathers in a
+// private file; finishPdf draws it into the file `pdfPath`, or, with
+// `toQueue`, sends the PDF to the CUPS queue `queue` ("" the default one)
+// through lp without "-o raw", so that CUPS converts it for its printer.
+bool openPdfOutput(const std::string& pdfPath, bool toQueue, const std::string& queue,
+                   HostHandle* handle);
+
+// Draws the gathered PCL of a closed Pdf handle and delivers the PDF.
+// Returns false (with the reason noted) when that fails.
+bool finishPdf(HostHandle* handle);
+
+// The default CUPS queue as `lpstat -d` names it, asked once; empty when
+// there is none or lpstat cannot be run.
+const std::string& defaultPrintQueue();

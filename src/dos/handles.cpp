@@ -537,3 +537,21 @@ void noteHostError(const std::string& what, int error) {
 }
 
 const std::string& dosLastHostError() { return lastHostError(); }
+
+int16_t dosOpenPdf(const std::string& hostPath) {
+  auto handle = std::make_unique<HostHandle>();
+  handle->canWrite = true;
+  if (!openPdfOutput(hostPath, false, "", handle.get())) return -1;
+  return addHandle(std::move(handle));
+}
+
+bool dosHandleHostPath(int16_t handle, std::string* hostPath) {
+  HostHandle* h = lookup(handle);
+  if (!h || !hostPath) return false;
+  std::vector<char> buffer(4096);
+  std::string link = "/proc/self/fd/" + std::to_string(h->fd);
+  ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size() - 1 || buffer[0] != '/') return false;
+  hostPath->assign(buffer.data(), static_cast<size_t>(n));
+  return true;
+}

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +28,8 @@ extern char** environ;
 namespace {
 
 constexpr const char* kQueuePrefix = "cups:";
+constexpr const char* kPdfQueuePrefix = "cups+pdf:";  // the queue gets PDF, not raw PCL
+constexpr const char* kPdfFilePrefix = "pdf:";        // a PDF file
 constexpr const char* kSocketPrefix = "socket://";
 constexpr const char* kDefaultPrinterPort = "9100";
 constexpr int kConnectSeconds = 10;    // a printer that does not answer
@@ -357,14 +360,26 @@ int portNumber(const char* path) {
 }
 
 std::string portTarget(int n) {
+  // LPT1 without a setting on a machine without a parallel port is the
+  // default CUPS queue, as PDF, so that a listing reaches any printer.
   std::string variable = "FOLIAN_LPT" + std::to_string(n);
   const char* value = std::getenv(variable.c_str());
   if (value && *value) return value;
+  struct stat st;
+  if (n == 1 && stat(defaultPortDevice(n).c_str(), &st) != 0 && !defaultPrintQueue().empty()) {
+    return kPdfQueuePrefix + defaultPrintQueue();
+  }
   return defaultPortDevice(n);
 }
 
 bool openPort(int n, HostHandle* handle) {
   std::string target = portTarget(n);
+  if (startsWith(target, kPdfQueuePrefix)) {
+    return openPdfOutput("", true, target.substr(std::strlen(kPdfQueuePrefix)), handle);
+  }
+  if (startsWith(target, kPdfFilePrefix)) {
+    return openPdfOutput(target.substr(std::strlen(kPdfFilePrefix)), false, "", handle);
+  }
   if (startsWith(target, kQueuePrefix)) {
     return openPrintQueue(target.substr(std::strlen(kQueuePrefix)), handle);
   }
@@ -390,6 +405,7 @@ bool openPort(int n, HostHandle* handle) {
 }
 
 bool finishPort(HostHandle* handle) {
+  if (handle->kind == HandleKind::Pdf) return finishPdf(handle);
   if (handle->kind == HandleKind::Socket) return finishNetworkPrinter(handle->fd, handle->failed);
   bool ok = close(handle->fd) == 0 || errno == EINTR;
   if (handle->kind == HandleKind::Pipe) {
@@ -411,4 +427,16 @@ bool finishPort(HostHandle* handle) {
     }
   }
   return ok;
+}
+
+std::string dosPortPdfDestination(const char* name) {
+  int n = portNumber(name);
+  if (n == 0) return "";
+  std::string target = portTarget(n);
+  if (startsWith(target, kPdfQueuePrefix)) {
+    std::string queue = target.substr(std::strlen(kPdfQueuePrefix));
+    return queue.empty() ? "The Default CUPS Queue As PDF" : "CUPS Queue " + queue + " As PDF";
+  }
+  if (startsWith(target, kPdfFilePrefix)) return "PDF File " + target.substr(std::strlen(kPdfFilePrefix));
+  return "";
 }

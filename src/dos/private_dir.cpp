@@ -151,3 +151,11 @@ int16_t dosDeletePrivate(const char* name) {
   if (unlinkat(privateFd, name, 0) == 0) return 0;
   return errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
 }
+
+int createPrivateFile(const char* name, std::string* hostPath) {
+  if (!plainName(name) || dosPrivateDir().empty()) return -1;
+  unlinkat(privateFd, name, 0);
+  int fd = openat(privateFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0 && hostPath != nullptr) *hostPath = privateHost + "/" + name;
+  return aboveStandard(fd);
+}

@@ -2,8 +2,12 @@
 
 #include "dos/dos.h"
 #include "driver/driver.h"
+#include "render/render.h"
 
 int main(int argc, char** argv) {
   dosCatchStopSignals();
+  // PDF outputs (/O name.pdf, pdf: and cups+pdf: ports) draw with the
+  // renderer of pcl2pdf.
+  dosSetPdfRenderer(renderPclToPdf);
   return runFolian(argc, argv);
 }

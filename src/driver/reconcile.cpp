@@ -200,6 +200,10 @@ void printRunSummary() {
   } else {
     std::printf("      Output To %s %s\n", s.outputKind == 0 ? "Printer" : "File",
                 s.outputName.c_str());
+    if (s.outputKind == 0) {
+      const std::string pdf = dosPortPdfDestination(s.outputName.c_str());
+      if (!pdf.empty()) std::printf("      %s Goes To %s\n", s.outputName.c_str(), pdf.c_str());
+    }
   }
   if (s.networkJobOn) std::printf("      Using Network Capture Job %s\n", s.networkJobArgs);
   if (s.alphabetizeMode == 1) std::printf("      Alphabetical Order\n");

@@ -35,6 +35,11 @@ bool equalsIgnoringCase(const std::string& text, const char* other) {
   return true;
 }
 
+// A file name ending in ".pdf", in any case: the output is drawn as PDF.
+bool isPdfName(const std::string& name) {
+  return name.size() > 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".PDF");
+}
+
 // Why the output is refused though the host would open it.
 const char* refusal = nullptr;
 
@@ -147,6 +152,14 @@ void openOutput() {
     if (s.outputHandle == -1) failOpenOutput();
     refuseOutputThatIsAnInput();
     if (dosEmptyFile(s.outputHandle) != 0) failOpenOutput();
+    if (isPdfName(s.outputName)) {
+      // The PCL gathers aside and is drawn as PDF into this file at the end.
+      std::string host;
+      if (!dosHandleHostPath(s.outputHandle, &host)) failOpenOutput();
+      dosClose(s.outputHandle);
+      s.outputHandle = dosOpenPdf(host);
+      if (s.outputHandle == -1) failOpenOutput();
+    }
     return;
   }
   if (s.networkJobOn && startCapture() != 0) s.networkJobOn = 0;

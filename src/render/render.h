@@ -220,3 +220,7 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
 // The same for PCL bytes held in memory.
 RenderResult renderPclBytes(const char* bytes, size_t count, const std::string& output,
                             const RenderOptions& options);
+
+// Draws the PCL file at `pclPath` as the PDF file `pdfPath`, for FOLIAN's
+// own PDF outputs. Returns false with the reason in `*error`.
+bool renderPclToPdf(const std::string& pclPath, const std::string& pdfPath, std::string* error);

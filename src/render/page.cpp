@@ -122,16 +122,20 @@ void PclInterpreter::State::rectangle(double ink) {
 }
 
 void PclInterpreter::State::glyphs(const char32_t* characters, size_t count) {
-  // Glyphs are drawn while their cells lie on the logical page; the
-  // cursor moves on over the rest.
-  size_t shown = 0;
-  if (x >= 0 && y >= 0 && y <= pageHeight) {
-    double room = logicalWidth + 0.5 - x;
-    while (shown < count && (shown + 1) * env.hmi <= room) ++shown;
+  // Glyphs are drawn where their cells lie on the logical page; the cursor
+  // moves on over the rest.
+  size_t first = 0, end = 0;
+  if (y >= 0 && y <= pageHeight && env.hmi > 0) {
+    while (first < count && x + static_cast<double>(first) * env.hmi < -0.5) ++first;
+    end = first;
+    while (end < count && x + static_cast<double>(end + 1) * env.hmi <= logicalWidth + 0.5) ++end;
+  } else if (y >= 0 && y <= pageHeight && x >= 0 && x <= logicalWidth) {
+    end = count;  // no advance: every glyph on the same cell
   }
-  if (shown > 0 && beginPage()) {
+  if (end > first && beginPage()) {
     env.font.cell = env.hmi;
-    sink->drawText(x + logicalOffset, y, characters, shown, env.font);
+    sink->drawText(x + static_cast<double>(first) * env.hmi + logicalOffset, y,
+                   characters + first, end - first, env.font);
   }
   x += env.hmi * static_cast<double>(count);
   lastAdvance = env.hmi;

@@ -345,6 +345,11 @@ TEST(PclRender, HostileInputStopsOrRendersBounded) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_LE(pages[0].glyphs.size(), 3u);
   }
+  // Text that starts left of the logical page shows the glyphs on it.
+  std::vector<Page> left = render("\x1b*p-6X80803");
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].glyphs.size(), 4u);
+  EXPECT_DOUBLE_EQ(dots(left[0].glyphs[0].x), 75 - 6 + 30);
   // An overlay cannot eject its own page, so it cannot turn it or reset
   // it either: its text stays on the page as it is.
   std::vector<Page> turned =

@@ -200,10 +200,10 @@ def main():
         more_sides = sides.get(large, 0) - sides.get(small, 0)
         growth = (results[(large, "pcl2pdf alone")][1] - results[(small, "pcl2pdf alone")][1])
         per_side = growth * 1024.0 / more_sides if more_sides > 0 else 0.0
-        print("pcl2pdf peak growth from %d to %d MB: %.2f MiB for %d more sides (%.0f bytes a "
-              "side; the PDF's index takes about 30): %s"
-              % (small, large, growth / 1024.0, more_sides, per_side,
-                 "yes" if per_side <= 100 else "NO"))
+        print("pcl2pdf peak growth from %d to %d MB at most the PDF's index (64 bytes a side): "
+              "%s (%.2f MiB for %d more sides, %.0f bytes a side)"
+              % (small, large, "yes" if per_side <= 64 else "NO", growth / 1024.0, more_sides,
+                 per_side))
     for failure in failures:
         print("FAILED RUN: " + failure)
     return 0 if not failures else 1

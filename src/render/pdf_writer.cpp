@@ -81,8 +81,9 @@ class PdfWriter : public PageSink {
                 const FontSpec& font) override {
     int variant = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
     if (fonts_[variant] == nullptr) {
-      fonts_[variant] = openPdfFont(variant, &error_);
-      if (fonts_[variant] == nullptr) fonts_[variant] = fonts_[0];
+      std::string missing;  // a variant that is missing is drawn in the regular face
+      fonts_[variant] = openPdfFont(variant, &missing);
+      if (fonts_[variant] == nullptr) fonts_[variant] = openPdfFont(0, &missing);
       if (fonts_[variant] == nullptr) return;
     }
     bool sameLine = !run_.empty() && variant == runVariant_ && y == runY_ &&
@@ -349,23 +350,28 @@ bool PdfWriter::finish() {
   beginObject(1);
   write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
   beginObject(2);
-  std::string kids;
-  for (int page : pages_) kids += std::to_string(page) + " 0 R ";
-  write("<< /Type /Pages /Count " + std::to_string(pages_.size()) + " /Kids [" + kids +
-        "] >>\nendobj\n");
+  // The page list and the index are written in pieces: memory holds the
+  // object offsets and page numbers only.
+  std::string piece = "<< /Type /Pages /Count " + std::to_string(pages_.size()) + " /Kids [";
+  for (int page : pages_) {
+    piece += std::to_string(page) + " 0 R ";
+    if (piece.size() >= 65536) write(piece), piece.clear();
+  }
+  write(piece + "] >>\nendobj\n");
   beginObject(3);
   write("<< /Font <<" + fontEntries +
         " >> /ExtGState << /Multiply << /Type /ExtGState /BM /Multiply >> >> >>\nendobj\n");
   beginObject(4);
   write("<< /Creator (FOLIAN pcl2pdf) /Producer (FOLIAN pcl2pdf) >>\nendobj\n");
   long xref = position_;
-  std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+  piece = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
   for (size_t i = 1; i < offsets_.size(); ++i) {
     char entry[24];
     snprintf(entry, sizeof entry, "%010ld 00000 n \n", offsets_[i]);
-    table += entry;
+    piece += entry;
+    if (piece.size() >= 65536) write(piece), piece.clear();
   }
-  write(table);
+  write(piece);
   write("trailer\n<< /Size " + std::to_string(offsets_.size()) +
         " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
   if (ownsFile_) {

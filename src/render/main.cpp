@@ -32,6 +32,11 @@ int usageError(const char* text) {
 
 }  // namespace
 
+// Under LeakSanitizer: fontconfig keeps a few blocks of its configuration
+// parser that nothing frees; they are its own, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
   RenderOptions options;
   const char* files[2] = {};

@@ -268,6 +268,29 @@ TEST(RenderPdfEndToEnd, UsageErrorsAndExitStatuses) {
   EXPECT_NE(piped.out.find("%%EOF"), std::string::npos);
 }
 
+TEST(RenderPdfEndToEnd, MissingFontIsAnErrorNeverAnotherMonospace) {
+  ScratchDir dir;
+  dir.write("IN.PCL",
+            "\x1b"
+            "Ehello\f");
+  // A font configuration that knows DejaVu Sans Mono (or nothing) only.
+  dir.write("fonts.conf",
+            "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
+            "<dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>" +
+                dir.at("cache") + "</cachedir></fontconfig>");
+  for (const char* format : {"pdf", "png"}) {
+    CommandResult r =
+        runCommand(pcl2pdf(), {"-f", format, "IN.PCL", "OUT"},
+                   {.cwd = dir.path(), .env = {"FONTCONFIG_FILE=" + dir.at("fonts.conf")}});
+    EXPECT_EQ(r.status, 2) << format;
+    EXPECT_NE(r.err.find("pcl2pdf: font \"Nimbus Mono PS"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not found (install Debian's fonts-urw-base35)\n"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir.exists("OUT")) << format;
+    EXPECT_FALSE(dir.exists("OUT-1.png")) << format;
+  }
+}
+
 TEST(RenderPdfEndToEnd, HostileInputEndsInBoundedTime) {
   ScratchDir dir;
   struct Case {

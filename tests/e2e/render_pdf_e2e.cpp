@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,15 +33,20 @@ std::vector<Word> wordsOf(const ScratchDir& dir, const std::string& pdf, int pag
       runCommand("/usr/bin/pdftotext", {"-bbox", "-f", n, "-l", n, pdf, "-"}, {.cwd = dir.path()});
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Word> words;
-  std::regex word(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">"
-      "([^<]*)</word>");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), word), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    words.push_back({std::atof(m[1].str().c_str()) / kPointsPerDot,
-                     std::atof(m[2].str().c_str()) / kPointsPerDot,
-                     std::atof(m[3].str().c_str()) / kPointsPerDot,
-                     std::atof(m[4].str().c_str()) / kPointsPerDot, m[5].str()});
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    Word w;
+    char text[256] = {};
+    if (sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]",
+               &w.xMin, &w.yMin, &w.xMax, &w.yMax, text) != 5) {
+      continue;
+    }
+    w.xMin /= kPointsPerDot;
+    w.yMin /= kPointsPerDot;
+    w.xMax /= kPointsPerDot;
+    w.yMax /= kPointsPerDot;
+    w.text = text;
+    words.push_back(w);
   }
   return words;
 }
@@ -48,9 +54,9 @@ std::vector<Word> wordsOf(const ScratchDir& dir, const std::string& pdf, int pag
 // The font's ascent (per em) as the PDF declares it: a word's box starts
 // that far above the baseline.
 double ascentOf(const std::string& pdf) {
-  std::smatch m;
-  if (!std::regex_search(pdf, m, std::regex("/Ascent ([0-9]+)"))) return 0;
-  return std::atof(m[1].str().c_str()) / 1000;
+  size_t at = pdf.find("/Ascent ");
+  if (at == std::string::npos) return 0;
+  return std::atof(pdf.c_str() + at + 8) / 1000;
 }
 
 // A grey picture of page `page` at 300 dpi.
@@ -143,9 +149,17 @@ TEST(RenderPdfEndToEnd, FontIsNimbusMonoEmbedded) {
   CommandResult r = runCommand("/usr/bin/pdffonts", {"OUT.PDF"}, {.cwd = dir.path()});
   ASSERT_EQ(r.status, 0) << r.err;
   // Embedded (emb), with its characters mapped to Unicode (uni).
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("(^|\n)(\\w{6}\\+)?NimbusMonoPS-Regular +.* yes +(yes|no) +yes +[0-9]")))
-      << r.out;
+  std::istringstream lines(r.out);
+  bool embedded = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string field; fields >> field;) f.push_back(field);
+    // name, type words..., encoding, emb, sub, uni, object number, generation
+    if (f.size() < 7 || f[0].find("NimbusMonoPS-Regular") == std::string::npos) continue;
+    embedded = f[f.size() - 5] == "yes" && f[f.size() - 3] == "yes";
+  }
+  EXPECT_TRUE(embedded) << r.out;
   // 10U box drawing comes out as box drawing characters.
   CommandResult t =
       runCommand("/usr/bin/pdftotext", {"-enc", "UTF-8", "OUT.PDF", "-"}, {.cwd = dir.path()});
@@ -190,7 +204,10 @@ TEST(RenderPdfEndToEnd, OverlayMacroOnEverySide) {
   dir.write("BOX.PCL", "\x1b*p3000x2000Y\x1b*c30a30b0P");
   std::string pdf = listingPdf(dir, "a\r\n\fb\r\n\fc\r\n", {"/MBOX.PCL"});
   CommandResult info = runCommand("/usr/bin/pdfinfo", {"OUT.PDF"}, {.cwd = dir.path()});
-  EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +2\n"))) << info.out;
+  int pages = 0;
+  size_t at = info.out.find("Pages:");
+  if (at != std::string::npos) pages = std::atoi(info.out.c_str() + at + 6);
+  EXPECT_EQ(pages, 2) << info.out;
   for (int page : {1, 2}) {
     Picture p = pictureOf(dir, "OUT.PDF", page);
     ASSERT_EQ(p.width, 3300);

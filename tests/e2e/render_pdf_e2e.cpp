@@ -197,6 +197,25 @@ TEST(RenderPdfEndToEnd, RulesAndBandsAtTheirDots) {
   EXPECT_TRUE(white(kOffset + 1585, 1000));
 }
 
+TEST(RenderPdfEndToEnd, HolePunchMarkersWhereThePrinterPutsThem) {
+  ScratchDir dir;
+  listingPdf(dir, "x\r\n", {"/BL"});
+  Picture p = pictureOf(dir, "OUT.PDF");
+  ASSERT_EQ(p.width, 3300);
+  // Three quarter-inch squares of shading level 11 (12.5 % ink) at y 80,
+  // x 275, 1550 and 2825, each with a 3-dot bar across and down its middle.
+  for (int left : {275, 1550, 2825}) {
+    int x = kOffset + left, y = 80;
+    EXPECT_NEAR(p.at(x + 10, y + 10), 255 * (1 - 0.125), 4) << left;
+    EXPECT_NEAR(p.at(x + 70, y + 70), 255 * (1 - 0.125), 4) << left;
+    EXPECT_LT(p.at(x + 38, y + 10), 100) << left;  // the bar down the middle
+    EXPECT_LT(p.at(x + 10, y + 38), 100) << left;  // the bar across
+    EXPECT_GT(p.at(x - 3, y + 10), 250) << left;
+    EXPECT_GT(p.at(x + 78, y + 10), 250) << left;
+    EXPECT_GT(p.at(x + 10, y + 78), 250) << left;
+  }
+}
+
 TEST(RenderPdfEndToEnd, OverlayMacroOnEverySide) {
   ScratchDir dir;
   // The user's macro: a black square 30 dots wide at (3000, 2000) below

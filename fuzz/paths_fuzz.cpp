@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   makeDir("SUB2");
   makeFile("SUB2/x.TXT");
   makeFile("SUB2/X.txt");
-  if (mkfifo("pipe.txt", 0600) != 0) std::abort();
+  // No FIFO: one named exactly is read from a copy, and waits seconds for
+  // its writer.
   if (symlink("a.txt", "link.txt") != 0 || symlink("missing", "broken.txt") != 0) std::abort();
   return 0;
 }
@@ -96,10 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ArgumentVector arguments("FOLIAN.EXE", specs);
   expandFileSpecs(arguments.argc() - 1, arguments.argv() + 1, mode);
-  // Every file found is a full upper-case path; the list is well linked.
+  // Every file found is a full upper-case path (standard input, "-", is
+  // listed as its copy); the list is well linked.
   size_t count = 0;
   for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {
-    checkNormalized("(expanded)", e->text);
+    if (shownPath(e->text) == e->text) checkNormalized("(expanded)", e->text);
     if (e->dateTime == nullptr) fail("a file has no date", "(expanded)", e->text);
     if (e->next != nullptr && e->next->prev != e) fail("the list is not linked back", "", e->text);
     if (++count > 100000) fail("the list does not end", "", e->text);

@@ -160,8 +160,11 @@ void reconcileOptions() {
   if (s.headerFileHandle != 0 || s.headerText[0] != '\0') compileHeader();
 
   if (s.titleOn && s.titleTemplate[0] != '\0') {
-    const std::string title = toPrinterText(s.titleTemplate, printerSet());
-    s.titleOn = compileTemplate(TemplateKind::Title, false, title.data(), title.size());
+    {
+      // Gone before a refusal can end the program.
+      const std::string title = toPrinterText(s.titleTemplate, printerSet());
+      s.titleOn = compileTemplate(TemplateKind::Title, false, title.data(), title.size());
+    }
     if (s.titleOn != 1) refuseOutOfRange('T');
   }
 

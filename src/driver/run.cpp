@@ -297,6 +297,7 @@ int answerHostQuestion(int argc, char** argv) {
 int runFolian(int argc, char** argv) {
   PrintSettings& s = settings;
   if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
+  outputOpened = false;
   // With /O- the listing goes to standard output: the console, banner
   // first, goes to standard error.
   const char* environment = dosGetEnv("FOLIAN");

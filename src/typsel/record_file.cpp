@@ -122,7 +122,7 @@ bool writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots) 
   if (dosSeek(handle, at, 0) != at) return false;
   if (dosRead(handle, span, sizeof span) != static_cast<int32_t>(sizeof span)) return false;
   for (int i = 0; i < kAltFieldCount; ++i) {
-    std::memcpy(span + kAltSlotOffsets[i] - kFirst, slots.text[i],
+    std::memcpy(span + (kAltSlotOffsets[i] - kFirst), slots.text[i],
                 static_cast<size_t>(kAltSlotWrite[i]));
   }
   if (dosSeek(handle, at, 0) != at) return false;

@@ -127,13 +127,15 @@ const std::string& defaultPrintQueue() {
   std::string answer;
   char buffer[512];
   ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<size_t>(n));
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    answer.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   const std::string lead = "system default destination: ";
   size_t at = answer.find(lead);
   if (status == 0 && at != std::string::npos) {
     size_t end = answer.find_first_of(" \n", at + lead.size());
-    *queue = answer.substr(at + lead.size(), end == std::string::npos ? end : end - at - lead.size());
+    *queue =
+        answer.substr(at + lead.size(), end == std::string::npos ? end : end - at - lead.size());
     if (!queue->empty() && (*queue)[0] == '-') queue->clear();
   }
   return *queue;

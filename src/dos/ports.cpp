@@ -437,6 +437,7 @@ std::string dosPortPdfDestination(const char* name) {
     std::string queue = target.substr(std::strlen(kPdfQueuePrefix));
     return queue.empty() ? "The Default CUPS Queue As PDF" : "CUPS Queue " + queue + " As PDF";
   }
-  if (startsWith(target, kPdfFilePrefix)) return "PDF File " + target.substr(std::strlen(kPdfFilePrefix));
+  if (startsWith(target, kPdfFilePrefix))
+    return "PDF File " + target.substr(std::strlen(kPdfFilePrefix));
   return "";
 }

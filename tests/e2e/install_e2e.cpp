@@ -23,7 +23,7 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
                  {.env = {"DESTDIR=" + root.path()}, .timeoutSeconds = 120});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   const std::string bin = root.at("usr/local/bin/");
-  for (const char* name : {"FOLIAN.EXE", "TYPSEL.EXE", "folian", "typsel"}) {
+  for (const char* name : {"FOLIAN.EXE", "TYPSEL.EXE", "folian", "typsel", "pcl2pdf"}) {
     EXPECT_TRUE(root.exists(std::string("usr/local/bin/") + name)) << name;
   }
   EXPECT_TRUE(root.exists("usr/local/share/doc/folian/README.md"));
@@ -51,7 +51,7 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
       runCommand(bin + "folian", {"/A", "/OALT.PCL", "notes.txt"}, {.cwd = work.path()});
   EXPECT_NE(work.read("ALT.PCL").find("\x1b(8U\x1b(s12.00h10.00v"), std::string::npos);
 
-  for (const char* page : {"folian.1", "typsel.1"}) {
+  for (const char* page : {"folian.1", "typsel.1", "pcl2pdf.1"}) {
     const std::string path = root.at(std::string("usr/local/share/man/man1/") + page);
     CommandResult groff = runCommand("/usr/bin/env", {"groff", "-ww", "-z", "-man", path});
     EXPECT_EQ(groff.status, 0) << page << groff.err;
@@ -77,12 +77,15 @@ TEST(InstallEndToEnd, DebianPackage) {
   EXPECT_NE(control.out.find("Version: 3.0.0\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Depends: "), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("libc6"), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("libcairo2"), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("fonts-urw-base35"), std::string::npos) << control.out;
 
   ScratchDir root;
   CommandResult unpack = runCommand("/usr/bin/env", {"dpkg", "-x", deb, root.path()});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
   for (const char* file : {"usr/bin/FOLIAN.EXE", "usr/bin/folian", "usr/bin/typsel",
-                           "usr/share/man/man1/folian.1", "usr/share/man/man1/typsel.1",
+                           "usr/bin/pcl2pdf", "usr/share/man/man1/folian.1",
+                           "usr/share/man/man1/typsel.1", "usr/share/man/man1/pcl2pdf.1",
                            "usr/share/doc/folian/README.md"}) {
     EXPECT_TRUE(root.exists(file)) << file;
   }

@@ -220,6 +220,15 @@ void printHostReason() {
 }  // namespace
 
 void failWriteOutput() {
+  if (settings.outputKind == kOutputStandard &&
+      dosLastHostError().find("Broken pipe") != std::string::npos) {
+    // The reader of standard output has gone (head, a closed pager): the
+    // run stops as it would on the signal, its private directory removed
+    // on the way out.
+    std::printf("\nRun Stopped By SIGPIPE\n");
+    std::fflush(stdout);
+    std::exit(128 + 13);
+  }
   std::printf("\nError Writing %s\n", settings.outputName.c_str());
   printHostReason();
   std::fflush(stdout);

@@ -154,4 +154,25 @@ TEST(HostProgramEndToEnd, FailuresGiveTheHostsReasonOnStandardError) {
   EXPECT_EQ(same.err, "the output is one of the files to print\n");
 }
 
+// A reader of standard output that goes away stops the run as SIGPIPE
+// would, leaving no private directory behind.
+TEST(HostProgramEndToEnd, ClosedPipeOnStandardOutputStopsTheRun) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "a line of the listing\n";
+  dir.write("BIG.TXT", text);
+  dir.write("tmp/.keep", "");
+  CommandResult bash = runCommand(
+      "/bin/bash",
+      {"-c", "'" + std::string(folianExe()) +
+                 "' /O- BIG.TXT 2>err.txt | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}"},
+      {.cwd = dir.path(), .env = {"TMPDIR=" + dir.at("tmp")}});
+  EXPECT_EQ(bash.out, "141\n");
+  const std::string err = dir.read("err.txt");
+  EXPECT_NE(err.find("\nRun Stopped By SIGPIPE\n"), std::string::npos)
+      << err.substr(err.size() > 300 ? err.size() - 300 : 0);
+  CommandResult left = runCommand("/bin/sh", {"-c", "ls -A tmp"}, {.cwd = dir.path()});
+  EXPECT_EQ(left.out, ".keep\n");
+}
+
 }  // namespace

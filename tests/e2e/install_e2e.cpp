@@ -27,6 +27,11 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
     EXPECT_TRUE(root.exists(std::string("usr/local/bin/") + name)) << name;
   }
   EXPECT_TRUE(root.exists("usr/local/share/doc/folian/README.md"));
+  for (const char* file : {"lib/cups/filter/texttofolian", "lib/cups/filter/texttofolianpdf",
+                           "share/ppd/folian/folian.ppd", "share/ppd/folian/folian-pdf.ppd",
+                           "share/cups/mime/folian.convs"}) {
+    EXPECT_TRUE(root.exists(std::string("usr/local/") + file)) << file;
+  }
 
   CommandResult help = runCommand(bin + "folian", {"--help"});
   EXPECT_EQ(help.status, 0);
@@ -83,10 +88,11 @@ TEST(InstallEndToEnd, DebianPackage) {
   ScratchDir root;
   CommandResult unpack = runCommand("/usr/bin/env", {"dpkg", "-x", deb, root.path()});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
-  for (const char* file : {"usr/bin/FOLIAN.EXE", "usr/bin/folian", "usr/bin/typsel",
-                           "usr/bin/pcl2pdf", "usr/share/man/man1/folian.1",
-                           "usr/share/man/man1/typsel.1", "usr/share/man/man1/pcl2pdf.1",
-                           "usr/share/doc/folian/README.md"}) {
+  for (const char* file :
+       {"usr/bin/FOLIAN.EXE", "usr/bin/folian", "usr/bin/typsel", "usr/bin/pcl2pdf",
+        "usr/share/man/man1/folian.1", "usr/share/man/man1/typsel.1",
+        "usr/share/man/man1/pcl2pdf.1", "usr/share/doc/folian/README.md",
+        "usr/lib/cups/filter/texttofolian", "usr/share/ppd/folian/folian.ppd"}) {
     EXPECT_TRUE(root.exists(file)) << file;
   }
   CommandResult version = runCommand(root.at("usr/bin/folian"), {"--version"});

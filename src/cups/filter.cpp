@@ -130,9 +130,29 @@ class CountingSink : public PageSink {
   std::string none_;
 };
 
+// FOLIAN.EXE: FOLIAN_EXE when set, else the one beside this filter's own
+// file (a build directory), else the installed one.
 std::string folianProgram() {
   if (const char* path = std::getenv("FOLIAN_EXE"); path != nullptr && *path) return path;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string beside(self, static_cast<size_t>(n));
+    beside = beside.substr(0, beside.rfind('/') + 1) + "FOLIAN.EXE";
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
   return FOLIAN_INSTALLED_EXE;
+}
+
+// The default title with the job's title in the place of the file name:
+// CUPS hands the filter a spool file whose name means nothing to the user.
+std::string titleOption(const std::string& jobTitle) {
+  std::string text;
+  for (char c : jobTitle) {
+    if (c == '$') text += '$';
+    if (static_cast<unsigned char>(c) >= 32) text += c;
+  }
+  return "/T" + text.substr(0, 200) + "$MC$Fd  $Ft  Pg $PN";
 }
 
 }  // namespace
@@ -150,6 +170,8 @@ int main(int argc, char** argv) {
   const std::string self = argv[0];
   const bool pdf = self.size() >= 3 && self.compare(self.size() - 3, 3, "pdf") == 0;
   std::vector<std::string> args = {folianProgram()};
+  // Options of the job (a /T among them) come after the title.
+  if (argv[3][0] != '\0') args.push_back(titleOption(argv[3]));
   for (const std::string& option : folianOptionsForJob(argv[5], std::atoi(argv[4]))) {
     args.push_back(option);
   }

@@ -35,7 +35,9 @@ TEST(CupsFilterEndToEnd, OptionsMapToFolianAndEverySideIsTold) {
       {"media=A4", "2", {"/X2", "/GA4"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> folianArgs = c.folianOptions;
+    // The job's title stands in the title for the file name.
+    std::vector<std::string> folianArgs = {"/Tnotes$$1$MC$Fd  $Ft  Pg $PN"};
+    folianArgs.insert(folianArgs.end(), c.folianOptions.begin(), c.folianOptions.end());
     folianArgs.push_back("/OEXPECTED.PCL");
     folianArgs.push_back("notes.txt");
     CommandResult own = runCommand(folianExe(), folianArgs, {.cwd = dir.path()});
@@ -43,7 +45,7 @@ TEST(CupsFilterEndToEnd, OptionsMapToFolianAndEverySideIsTold) {
     const std::string expected = dir.read("EXPECTED.PCL");
     const int sides = static_cast<int>(std::count(expected.begin(), expected.end(), '\f'));
     for (bool fromInput : {false, true}) {
-      std::vector<std::string> args = {"7", "me", "notes", c.copies, c.cupsOptions};
+      std::vector<std::string> args = {"7", "me", "notes$1", c.copies, c.cupsOptions};
       if (!fromInput) args.push_back(dir.at("notes.txt"));
       CommandResult r = runCommand(
           FILTER_EXE, args, {.cwd = dir.path(), .env = env, .input = text, .hasInput = fromInput});

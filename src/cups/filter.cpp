@@ -6,6 +6,7 @@
 // where CUPS keeps it as debug lines.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -85,6 +86,13 @@ std::vector<std::string> splitWords(const std::string& text) {
   return words;
 }
 
+// A FOLIAN option the filter passes on: "/", a letter, a value; never an
+// /O, since the filter writes to standard output itself.
+bool isFolianOption(const std::string& word) {
+  return word.size() >= 2 && word[0] == '/' && (word[1] | 32) >= 'a' && (word[1] | 32) <= 'z' &&
+         (word[1] | 32) != 'o';
+}
+
 // The FOLIAN options for a job's CUPS options and copies: columns=N,
 // page-ranges=A-B (the first range), sides (duplex), media or PageSize
 // (Letter, A4, Legal), copies, and any FOLIAN options in folian="..."
@@ -107,10 +115,12 @@ std::vector<std::string> folianOptionsForJob(const std::string& optionText, int 
       if (paper == "LETTER" || paper == "A4" || paper == "LEGAL") args.push_back("/G" + paper);
     } else if (name == "folian") {
       for (const std::string& word : splitWords(value)) {
-        if (word.size() >= 2 && word[0] == '/' && word != "/O" && (word[1] | 32) != 'o') {
-          args.push_back(word);
-        }
+        if (isFolianOption(word)) args.push_back(word);
       }
+    } else if (isFolianOption(name) && value.empty()) {
+      // lp -o folian="/N /W4" reaches the filter as folian=/N and /W4: the
+      // shell took the quotes, and lp split the rest at the blank.
+      args.push_back(name);
     }
   }
   return args;
@@ -167,8 +177,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: cannot open %s: %s\n", argv[6], std::strerror(errno));
     return 1;
   }
+  // CUPS names the queue in argv[0] and the final type in the environment;
+  // run by hand, the filter's own name tells (texttofolianpdf).
   const std::string self = argv[0];
-  const bool pdf = self.size() >= 3 && self.compare(self.size() - 3, 3, "pdf") == 0;
+  const char* finalType = std::getenv("FINAL_CONTENT_TYPE");
+  const bool pdf = finalType != nullptr && *finalType
+                       ? std::strcmp(finalType, "application/pdf") == 0
+                       : self.size() >= 3 && self.compare(self.size() - 3, 3, "pdf") == 0;
   std::vector<std::string> args = {folianProgram()};
   // Options of the job (a /T among them) come after the title.
   if (argv[3][0] != '\0') args.push_back(titleOption(argv[3]));
@@ -176,8 +191,19 @@ int main(int argc, char** argv) {
     args.push_back(option);
   }
   args.push_back("/O-");
+  // The job's file reaches FOLIAN as its standard input: CUPS's spool
+  // directory cannot be listed by the filter's user, and its file name
+  // means nothing to the reader anyway.
   args.push_back("--");
-  args.push_back(argc == 7 ? argv[6] : "-");
+  args.push_back("-");
+  if (argc == 7) {
+    int file = open(argv[6], O_RDONLY | O_CLOEXEC);
+    if (file < 0 || dup2(file, STDIN_FILENO) < 0) {
+      std::fprintf(stderr, "ERROR: cannot open %s: %s\n", argv[6], std::strerror(errno));
+      return 1;
+    }
+    close(file);
+  }
 
   struct sigaction term {};
   term.sa_handler = onTerm;

@@ -31,6 +31,8 @@ TEST(CupsFilterEndToEnd, OptionsMapToFolianAndEverySideIsTold) {
       {"", "1", {}},
       {"columns=3 landscape number-up=1 job-uuid=x", "1", {"/C3"}},
       {"columns=3 folian='/N /W4'", "1", {"/C3", "/N", "/W4"}},
+      // lp -o folian="/N /W4": the shell drops the quotes, lp splits at the blank.
+      {"columns=3 folian=/N /W4 /Omine.pcl", "1", {"/C3", "/N", "/W4"}},
       {"sides=two-sided-long-edge page-ranges=2-3", "1", {"/DL", "/RP2-3"}},
       {"media=A4", "2", {"/X2", "/GA4"}},
   };

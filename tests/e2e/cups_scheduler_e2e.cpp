@@ -2,7 +2,8 @@
 // a private cupsd in a scratch directory (its own configuration, a unix
 // socket, FileDevice on), adds queues with FOLIAN's PPDs and file: devices,
 // submits jobs with lp and compares what the devices got with FOLIAN's own
-// output for the same options. The scheduler is stopped by its process id.
+// output for the same options; cupsfilter runs the PPD's filter chain alone.
+// The scheduler is stopped by its process id.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -128,6 +129,20 @@ TEST(CupsSchedulerEndToEnd, JobsThroughAPrivateScheduler) {
   CupsScheduler cups(dir);
   ASSERT_TRUE(cups.start()) << dir.read("log/error_log");
   const std::string ppds = std::string(FOLIAN_SOURCE_DIR) + "/cups/";
+
+  // The filter chain of the PPD run by cupsfilter, without the scheduler.
+  CommandResult chain = runCommand(
+      "/usr/sbin/cupsfilter",
+      {"-c", dir.at("cups-files.conf"), "-p", ppds + "folian.ppd", "-m", "printer/listing", "-e",
+       "-o", "media=Letter", "-o", "columns=3", "-o", "folian=/T", dir.at("notes.txt")},
+      {.cwd = dir.path()});
+  ASSERT_EQ(chain.status, 0) << chain.err;
+  ASSERT_EQ(runCommand(folianExe(), {"/GLETTER", "/C3", "/T", "/OCHAIN.PCL", "notes.txt"},
+                       {.cwd = dir.path()})
+                .status,
+            0);
+  EXPECT_TRUE(chain.out == dir.read("CHAIN.PCL"));
+  EXPECT_NE(chain.err.find("PAGE: 2 1"), std::string::npos) << chain.err;
   ASSERT_TRUE(cups.addQueue("listing", ppds + "folian.ppd", "listing.prn"));
   ASSERT_TRUE(cups.addQueue("twice", ppds + "folian.ppd", "twice.prn"));
   ASSERT_TRUE(cups.addQueue("document", ppds + "folian-pdf.ppd", "document.pdf"));

@@ -43,6 +43,8 @@ struct KnownSet {
   SetType type;
   const Difference* differences;
   size_t differenceCount;
+  const Difference* more = nullptr;  // a second list, where one set builds on another
+  size_t moreCount = 0;
 };
 
 // The PC sets print graphics where the charset has control codes.
@@ -55,14 +57,10 @@ constexpr Difference kPcGraphics[] = {
     {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1C, U'\u221F'}, {0x1D, U'\u2194'}, {0x1E, U'\u25B2'},
     {0x1F, U'\u25BC'}, {0x7F, U'\u2302'}, {0xFE, U'\u25A0'},
 };
-constexpr Difference kPc850Graphics[] = {
-    {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x04, U'\u2666'}, {0x05, U'\u2663'},
-    {0x06, U'\u2660'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'}, {0x09, U'\u25CB'}, {0x0A, U'\u25D9'},
-    {0x0B, U'\u2642'}, {0x0C, U'\u2640'}, {0x0D, U'\u266A'}, {0x0E, U'\u266B'}, {0x0F, U'\u263C'},
-    {0x10, U'\u25BA'}, {0x11, U'\u25C4'}, {0x12, U'\u2195'}, {0x13, U'\u203C'}, {0x14, U'\u00B6'},
-    {0x15, U'\u00A7'}, {0x16, U'\u25AC'}, {0x17, U'\u21A8'}, {0x18, U'\u2191'}, {0x19, U'\u2193'},
-    {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1C, U'\u221F'}, {0x1D, U'\u2194'}, {0x1E, U'\u25B2'},
-    {0x1F, U'\u25BC'}, {0x7F, U'\u2302'}, {0xFE, U'\u25A0'}, {0x5E, U'\u02C6'}, {0xEE, U'\u203E'},
+// Code page 850 prints other characters than the charset at a few more.
+constexpr Difference kPc850[] = {
+    {0x5E, U'\u02C6'},
+    {0xEE, U'\u203E'},
     {0xF0, U'\u2010'},
 };
 // Roman-8 prints typographic quotes where ASCII has straight ones.
@@ -79,7 +77,8 @@ constexpr Difference kLatin1[] = {
 
 constexpr KnownSet kKnownSets[] = {
     {"10U", "IBM437", SetType::Type2, kPcGraphics, std::size(kPcGraphics)},
-    {"12U", "IBM850", SetType::Type2, kPc850Graphics, std::size(kPc850Graphics)},
+    {"12U", "IBM850", SetType::Type2, kPcGraphics, std::size(kPcGraphics), kPc850,
+     std::size(kPc850)},
     {"8U", "HP-ROMAN8", SetType::Type1, kRoman8, std::size(kRoman8)},
     {"0N", "ISO-8859-1", SetType::Type1, kLatin1, std::size(kLatin1)},
     {"2N", "ISO-8859-2", SetType::Type1, nullptr, 0},
@@ -117,6 +116,9 @@ bool buildSet(const KnownSet& known, SymbolSet* set) {
   iconv_close(converter);
   for (size_t i = 0; i < known.differenceCount; ++i) {
     set->chars[known.differences[i].byte] = known.differences[i].character;
+  }
+  for (size_t i = 0; i < known.moreCount; ++i) {
+    set->chars[known.more[i].byte] = known.more[i].character;
   }
   std::copy(std::begin(set->chars), std::end(set->chars), std::begin(set->glyphs));
   for (unsigned byte = 0; byte < 256; ++byte) {

@@ -250,15 +250,24 @@ int main(int argc, char** argv) {
     ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (!pdf) fwrite(buffer, 1, static_cast<size_t>(n), stdout);
-    interpreter.feed(buffer, static_cast<size_t>(n));
+    size_t count = static_cast<size_t>(n);
+    if (stopRequested) {
+      // Stopped: the bytes up to the end of the side in hand go out, then
+      // the job is closed with a reset. FOLIAN ends every side with a form
+      // feed, and none stands in its text.
+      const void* end = std::memchr(buffer, '\f', count);
+      if (end != nullptr) {
+        count = static_cast<size_t>(static_cast<const char*>(end) - buffer) + 1;
+        stoppedEarly = true;
+      }
+    }
+    if (!pdf) fwrite(buffer, 1, count, stdout);
+    interpreter.feed(buffer, count);
     for (; told < interpreter.sides(); ++told) {
       std::fflush(stdout);
       std::fprintf(stderr, "PAGE: %d 1\n", told + 1);
     }
-    if (stopRequested && told > 0) {
-      // The side in hand is finished: the job ends there.
-      stoppedEarly = true;
+    if (stoppedEarly) {
       if (!pdf)
         std::fputs(
             "\x1b"
@@ -269,8 +278,11 @@ int main(int argc, char** argv) {
     }
   }
   close(pipeFds[0]);
-  interpreter.finish();
-  for (; told < interpreter.sides(); ++told) std::fprintf(stderr, "PAGE: %d 1\n", told + 1);
+  // A stopped job's last side is whole already; the PDF is still finished.
+  if (!stoppedEarly || pdf) interpreter.finish();
+  if (!stoppedEarly) {
+    for (; told < interpreter.sides(); ++told) std::fprintf(stderr, "PAGE: %d 1\n", told + 1);
+  }
   std::fflush(stdout);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

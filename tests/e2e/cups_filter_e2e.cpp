@@ -2,6 +2,7 @@
 // options [file]), against FOLIAN's own output for the same options.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -87,6 +88,29 @@ TEST(CupsFilterEndToEnd, PdfFilterAndFailures) {
   EXPECT_NE(noProgram.err.find("ERROR: cannot run "), std::string::npos) << noProgram.err;
   CommandResult usage = runCommand(FILTER_EXE, {"7"}, {.env = env});
   EXPECT_EQ(usage.status, 1);
+}
+
+// SIGTERM from CUPS ends the job after the side in hand: what went out is
+// whole sides and a closing reset, and the filter ends with status 0.
+TEST(CupsFilterEndToEnd, TermEndsTheJobAfterTheSideInHand) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 0; i < 400000; ++i) text += "a line of a long listing " + std::to_string(i) + "\n";
+  dir.write("big.txt", text);
+  CommandResult r = runCommand(FILTER_EXE, {"7", "me", "big", "1", "", dir.at("big.txt")},
+                               {.cwd = dir.path(),
+                                .env = {"FOLIAN_EXE=" + std::string(folianExe())},
+                                .signalWhen = [] { return true; },
+                                .signalNumber = SIGTERM});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+  const int told = pageLines(r.err);
+  const int written = static_cast<int>(std::count(r.out.begin(), r.out.end(), '\f'));
+  EXPECT_GT(told, 0);
+  EXPECT_EQ(told, written);
+  EXPECT_EQ(r.out.substr(r.out.size() - 2),
+            "\x1b"
+            "E");
+  EXPECT_LT(told, 2000) << "the whole job went out";
 }
 
 }  // namespace

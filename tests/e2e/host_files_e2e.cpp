@@ -381,7 +381,7 @@ TEST(HostFilesEndToEnd, WorkingDirectoryIsTheOneTheProcessIsIn) {
   dir.write("ABC/sub/X.TXT", "upper sub\r\n");
   struct Case {
     const char* cwd;
-    const char* spec;
+    const char* fileSpec;
     const char* text;
   } cases[] = {
       {"abc", "NOTES.TXT", "lower notes"},         {"ABC", "NOTES.TXT", "upper notes"},
@@ -390,9 +390,9 @@ TEST(HostFilesEndToEnd, WorkingDirectoryIsTheOneTheProcessIsIn) {
   };
   for (const Case& c : cases) {
     CommandResult r =
-        runCommand(folianExe(), {"/O" + dir.at("OUT.PCL"), c.spec}, {.cwd = dir.at(c.cwd)});
-    ASSERT_EQ(r.status, 0) << c.cwd << " " << c.spec << "\n" << r.out;
-    EXPECT_TRUE(contains(dir.read("OUT.PCL"), c.text)) << c.cwd << " " << c.spec;
+        runCommand(folianExe(), {"/O" + dir.at("OUT.PCL"), c.fileSpec}, {.cwd = dir.at(c.cwd)});
+    ASSERT_EQ(r.status, 0) << c.cwd << " " << c.fileSpec << "\n" << r.out;
+    EXPECT_TRUE(contains(dir.read("OUT.PCL"), c.text)) << c.cwd << " " << c.fileSpec;
   }
 }
 

@@ -73,6 +73,10 @@ int16_t dosOpenOutput(const char* path);
 // for dosOpenStandardOutput. Returns false when it cannot.
 bool dosConsoleToStandardError();
 
+// A host path that reaches the standard output the program was started
+// with (after dosConsoleToStandardError), for a PDF output; empty before.
+std::string dosStandardOutputPath();
+
 // A handle for writing to the standard output the program was started
 // with (after dosConsoleToStandardError), or -1.
 int16_t dosOpenStandardOutput();

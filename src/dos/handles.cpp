@@ -224,6 +224,11 @@ bool dosConsoleToStandardError() {
   return true;
 }
 
+std::string dosStandardOutputPath() {
+  if (savedStandardOutput < 0) return "";
+  return "/proc/self/fd/" + std::to_string(savedStandardOutput);
+}
+
 int16_t dosOpenStandardOutput() {
   if (savedStandardOutput < 0) return -1;
   int fd = fcntl(savedStandardOutput, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);

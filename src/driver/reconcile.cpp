@@ -199,7 +199,7 @@ void printRunSummary() {
   if (s.dryRun) {
     std::printf("      No Output (Dry Run)\n");
   } else if (s.outputKind == kOutputStandard) {
-    std::printf("      Output To Standard Output\n");
+    std::printf("      Output To %s\n", s.outputName.c_str());
   } else {
     std::printf("      Output To %s %s\n", s.outputKind == 0 ? "Printer" : "File",
                 s.outputName.c_str());

@@ -81,9 +81,10 @@ int applyOutputOption(const char* valueText) {
     s.dryRun = 1;
     return kOutputOptionOk;
   }
-  if (std::strcmp(valueText, "-") == 0) {
+  if (std::strcmp(valueText, "-") == 0 || equalsIgnoringCase(valueText, "-.PDF")) {
+    // "/O-.pdf": the listing as PDF on standard output.
     s.outputKind = kOutputStandard;
-    s.outputName = "Standard Output";
+    s.outputName = valueText[1] == '\0' ? "Standard Output" : "Standard Output As PDF";
     return kOutputOptionOk;
   }
   // A file keeps the name as typed: it is the host file of exactly that
@@ -108,7 +109,7 @@ bool standardOutputChosen(const char* environmentText, int argc, char** argv) {
   bool chosen = false;
   auto look = [&chosen](const char* token) {
     if (token[0] == '/' && (token[1] == 'O' || token[1] == 'o')) {
-      chosen = std::strcmp(token + 2, "-") == 0;
+      chosen = std::strcmp(token + 2, "-") == 0 || equalsIgnoringCase(token + 2, "-.PDF");
     }
   };
   if (environmentText != nullptr) {
@@ -143,6 +144,11 @@ void openOutput() {
     s.outputHandle = dosOpenStandardOutput();
     if (s.outputHandle == -1) failOpenOutput();
     refuseOutputThatIsAnInput();
+    if (s.outputName == "Standard Output As PDF") {
+      dosClose(s.outputHandle);
+      s.outputHandle = dosOpenPdf(dosStandardOutputPath());
+      if (s.outputHandle == -1) failOpenOutput();
+    }
     return;
   }
   if (s.outputKind == 1) {

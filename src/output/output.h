@@ -20,7 +20,7 @@ bool standardOutputChosen(const char* environmentText, int argc, char** argv);
 
 // Applies the value text of /O to the output fields of the settings: a
 // port (1..3, LPT1..LPT3 in any case), a dry run (empty or -1), standard
-// output ("-"), else a file
+// output ("-", or "-.pdf" for PDF there), else a file
 // whose name is kept as typed, of any length. Returns kOutputOptionOk or
 // kOutputOptionComPort (COM1..COM9 in any case); the option reader prints
 // the message.

@@ -175,4 +175,18 @@ TEST(HostProgramEndToEnd, ClosedPipeOnStandardOutputStopsTheRun) {
   EXPECT_EQ(left.out, ".keep\n");
 }
 
+// /O-.pdf: the listing as PDF on standard output, the console on standard
+// error.
+TEST(HostProgramEndToEnd, PdfOnStandardOutput) {
+  ScratchDir dir;
+  dir.write("A.TXT", "as a document on standard output\n");
+  CommandResult r = runCommand(folianExe(), {"/O-.PDF", "A.TXT"}, {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(r.err.find("      Output To Standard Output As PDF\n"), std::string::npos) << r.err;
+  dir.write("OUT.PDF", r.out);
+  CommandResult text = runCommand("/usr/bin/env", {"pdftotext", dir.at("OUT.PDF"), "-"});
+  EXPECT_NE(text.out.find("as a document on standard output"), std::string::npos) << text.out;
+}
+
 }  // namespace

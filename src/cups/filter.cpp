@@ -167,6 +167,11 @@ std::string titleOption(const std::string& jobTitle) {
 
 }  // namespace
 
+// Under LeakSanitizer: fontconfig keeps a few blocks of its configuration
+// for the life of the process (the PDF outputs use it).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (argc < 6 || argc > 7) {

@@ -52,15 +52,65 @@ void readEnvironment() {
   std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environmentOptions);
 }
 
+// The output failures that end the run. Each prints its message (the
+// reason, if any, on standard error below it) and returns the exit status.
+
+int reportCannotOpen(const OutputRefusal& refusal) {
+  if (refusal.kind == OutputRefusal::Kind::MacroNotRegular) {
+    std::printf("\nMacro File %s Is Not A Regular File\n", settings.macroFilePath);
+  } else {
+    std::printf("\nCannot Open %s\n", settings.outputName.c_str());
+    std::fflush(stdout);
+    if (!refusal.reason.empty()) std::fprintf(stderr, "%s\n", refusal.reason.c_str());
+  }
+  std::fflush(stdout);
+  return 255;
+}
+
+int reportWriteFailure() {
+  const OutputWriteFailure failure = outputWriteFailure();
+  if (failure.brokenPipe) {
+    // The reader of standard output has gone: the run stops as it would on
+    // the signal, its private directory removed on the way out.
+    std::printf("\nRun Stopped By SIGPIPE\n");
+    std::fflush(stdout);
+    return 128 + 13;
+  }
+  std::printf("\nError Writing %s\n", settings.outputName.c_str());
+  std::fflush(stdout);
+  if (!failure.reason.empty()) std::fprintf(stderr, "%s\n", failure.reason.c_str());
+  std::fflush(stdout);
+  return 255;
+}
+
+// A part file of a held column failed: the engine stopped at once.
+int reportSpoolFailure() {
+  const SpoolFailure& failure = spool.failure;
+  std::printf("\nError %s Spool File %s\n", failure.reading ? "Reading" : "Writing",
+              failure.path.c_str());
+  std::fflush(stdout);
+  dosRemovePrivateDir();
+  return 255;
+}
+
+int reportNoMemory() {
+  if (settings.outputHandle >= 0) closeOutput();
+  std::printf("\nCannot Allocate Enough Memory\n");
+  std::fflush(stdout);
+  return 255;
+}
+
 // Sends the job header straight to the output, then (once per run) the
-// macro file. Ends the program with status 20 when the download fails.
+// macro file. Returns 0, or the exit status when the output cannot be
+// opened; ends the program with status 20 when the download fails.
 // The output is opened when the first file is about to print, so that a
 // run that prints nothing starts no print job and no connection.
 bool outputOpened = false;
 
-void startJob() {
+int startJob() {
   if (!settings.dryRun && !outputOpened) {
-    openOutput();
+    const OutputRefusal refusal = openOutput();
+    if (refusal.kind != OutputRefusal::Kind::None) return reportCannotOpen(refusal);
     outputOpened = true;
   }
   int length = buildJobHeader();
@@ -77,6 +127,7 @@ void startJob() {
     }
     settings.macroDownloaded = 1;
   }
+  return 0;
 }
 
 // Totals when the file started, from which a page range's corrections are
@@ -136,7 +187,8 @@ void setFileName(const char* shown) {
   std::snprintf(settings.fileName, sizeof settings.fileName, "%s", name.c_str());
 }
 
-void printFile(const FileEntry* entry) {
+// Prints one file. Returns 0, or the exit status when the run must end.
+int printFile(const FileEntry* entry) {
   PrintSettings& s = settings;
   // The console shows names as the host holds them, control bytes shown
   // plainly; a copied input by the name it goes by.
@@ -148,13 +200,15 @@ void printFile(const FileEntry* entry) {
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
     std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
-    return;
+    return 0;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
     unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
-  if (s.filesPrinted == 0) startJob();
+  if (s.filesPrinted == 0) {
+    if (int status = startJob(); status != 0) return status;
+  }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
   std::printf("\nPrinting %s\n%s", consoleText(path).c_str(),
@@ -174,23 +228,30 @@ void printFile(const FileEntry* entry) {
   columnsAtFileStart = s.columnsPrinted;
   sidesAtFileStart = s.sidesPrinted;
   composeFile();
+  if (spoolFailed()) return reportSpoolFailure();
   // The file is reported printed only once its bytes are out: a run whose
   // output failed stops here rather than count columns that never left.
-  if (!flushOutput()) failWriteOutput();
+  if (!flushOutput()) return reportWriteFailure();
   ++s.filesPrinted;
   reportFile();
   dosClose(s.inputHandle);
   s.inputHandle = -1;
+  return 0;
 }
 
-// One pass over the file list.
-void printPass() {
+// One pass over the file list. Returns 0, or the exit status when the run
+// must end.
+int printPass() {
   listRestoreSlot(kFilesSlot);
-  for (FileEntry* e = listFirst(); e != nullptr; e = e->next) printFile(e);
+  for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {
+    if (int status = printFile(e); status != 0) return status;
+  }
+  return 0;
 }
 
-// The copy and pass loop.
-void printCopies() {
+// The copy and pass loop. Returns 0, or the exit status when the run must
+// end.
+int printCopies() {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
     // The side a copy starts on is the side the paper is on: after an odd
@@ -209,10 +270,11 @@ void printCopies() {
         prevSides = 0;
         s.currentSide = 1;
       }
-      printPass();
-      if (s.dryRun) return;
-      if (spool.spoolFileCount != 0) {
+      if (int status = printPass(); status != 0) return status;
+      if (s.dryRun) return 0;
+      if (engine.heldColumns != 0) {
         spoolFlush();
+        if (spoolFailed()) return reportSpoolFailure();
         break;
       }
       if (s.sideState != 1) break;
@@ -220,6 +282,7 @@ void printCopies() {
       promptBackSide();
     }
   }
+  return 0;
 }
 
 // The closing commands go out after every run that sent a job header,
@@ -326,7 +389,7 @@ int runFolian(int argc, char** argv) {
     expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
   }
   reconcileOptions();
-  if (!allocateEngineBuffers()) failNoMemory();
+  if (!allocateEngineBuffers()) return reportNoMemory();
 
   listRestoreSlot(kFilesSlot);
   if (listFirst() != nullptr) {
@@ -334,7 +397,7 @@ int runFolian(int argc, char** argv) {
       listSort();
       listSaveSlot(kFilesSlot);
     }
-    printCopies();
+    if (int status = printCopies(); status != 0) return status;
   }
 
   // With files kept together the last side is ejected by the closing
@@ -358,7 +421,7 @@ int runFolian(int argc, char** argv) {
         "\x1b"
         "E");
   // The totals are told only for a run whose output took every byte.
-  if (!s.dryRun && !closeOutput()) failWriteOutput();
+  if (!s.dryRun && !closeOutput()) return reportWriteFailure();
   printTotals();
   std::fflush(stdout);
   return 0;

@@ -37,14 +37,22 @@ struct EngineState {
   uint8_t stoppedByPageRange = 0;  // the page range, not the line range, stopped the file
   uint32_t pageShown = 0;          // the page the console counter shows
 
-  // Duplex spooling (the spool files belong to the output module).
-  uint8_t spoolWriting = 0;
-  uint8_t spoolReading = 0;
-  uint8_t spoolFlushing = 0;
+  // Held columns of short-edge duplex (held_columns.cpp; the part files
+  // themselves belong to the output module).
+  uint8_t spoolWriting = 0;   // the column being started is held for the back
+  uint8_t spoolReading = 0;   // the column being started places a held one
+  uint8_t spoolFlushing = 0;  // spoolFlush is placing the held columns
+  int16_t heldColumns = 0;    // columns held, 0..columnsPerPage - 1
+  // Per back position 1..5: the parts written for its held column (bit 0
+  // title, 1 header, 2 text), which must then be there to be placed.
+  uint8_t partsWritten[6] = {};
+  // Per back position 1..5: the column held for it lay before the page
+  // range, so its placement prints nothing either.
+  uint8_t heldBeforeRange[6] = {};
 };
 
-// Read and written by the engine, the run driver (per-file resets), the
-// title renderer (header lines) and the spool files.
+// Read and written by the engine, the run driver (per-file resets) and the
+// title renderer (header lines).
 extern EngineState engine;
 
 // Back to the initial state; the buffers are forgotten, not freed.
@@ -63,7 +71,8 @@ void releaseEngineBuffers();
 // Text lines ----------------------------------------------------------------
 
 // Composes the whole open file settings.inputHandle, one read per 2048-byte
-// window, until its end or until the line or page range has run out. Any
+// window, until its end, until the line or page range has run out, or until
+// a part file of a held column has failed (spoolFailed: the run ends). Any
 // bytes are taken: no input overruns a buffer, loops or grows memory. An
 // empty file writes nothing (no startFile, no endFile).
 void composeFile();
@@ -158,3 +167,26 @@ int16_t checkPageRange();
 
 // Unless a dry run: the back-side prompt and one key.
 void promptBackSide();
+
+// Held columns --------------------------------------------------------------
+
+// The spool rule, at each column start: in short-edge duplex in column
+// format a front column of an even page (with /K: an even column count) is
+// held for the back (spoolWriting), and a back column after the first
+// places the held column of its position (spoolReading). Tells the output
+// filter whether the column placed lay before the page range.
+void applySpoolRule();
+
+// Switches the output for part `kind` ('T', 'H' or 'X') of the column being
+// started: a held column's part goes into its part file (position
+// columnsPerPage - heldColumns); a placed column's part is copied from the
+// part file of its position, and deleted with `removeAfterCopy`; the 'X'
+// part of a placed column then moves on to the next column. Returns 1 when
+// a part of a held column was placed, else 0 (also once a part file failed).
+int16_t spoolSwitch(char kind, bool removeAfterCopy);
+
+// Places every held column on the back side: the front is ejected, back
+// positions without a held column stay empty, the held ones are placed in
+// mirror order and the back is ejected. Does nothing after a failed part
+// file.
+void spoolFlush();

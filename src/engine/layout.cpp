@@ -63,7 +63,7 @@ void endFile() {
     if (engine.columnStarted) nextColumn();
   } else {
     bool done = false;
-    if (spool.spoolFileCount > 0) {
+    if (engine.heldColumns > 0) {
       spoolFlush();
       done = s.currentSide != 2;
     }

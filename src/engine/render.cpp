@@ -88,21 +88,6 @@ void writeTitle(const ColumnGeometry& g) {
   if (!engine.spoolReading) writeFiltered(titleText);
 }
 
-// The spool rule: whether this column is held for a back side or replays
-// a held one.
-void applySpoolRule() {
-  const PrintSettings& s = settings;
-  engine.spoolWriting = 0;
-  engine.spoolReading = 0;
-  if (s.pageFormat != 0 || s.duplexMode != 2 || s.columnsPerPage <= 1) return;
-  if (frontSide()) {
-    bool even = s.keepFilesTogether ? (s.columnsPrinted % 2 == 0) : (s.pageNumber % 2 == 0);
-    engine.spoolWriting = even ? 1 : 0;
-  } else if (s.columnOnSide > 1) {
-    engine.spoolReading = 1;
-  }
-}
-
 void writeHeaderLines() {
   PrintSettings& s = settings;
   if (s.headerLineCount == 0) return;

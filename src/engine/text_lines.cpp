@@ -61,7 +61,9 @@ Composer c;
 // the printer's set; Unix line ends are taken below.
 HostTextReader reader;
 
-bool stopped() { return settings.pageRangeState == kPastRange; }
+// The page range has run out, or a part file of a held column has failed
+// (the run ends with its message).
+bool stopped() { return settings.pageRangeState == kPastRange || spoolFailed(); }
 
 // Reads the next window. One read per window; a short read is the end of
 // the file, a failed read counts as none.

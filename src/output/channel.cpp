@@ -1,5 +1,5 @@
 // Output channel: naming the output with /O, opening it, the filtered
-// write, and the two fatal exits of the output.
+// write, the straight file copy, and what a failed write was.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +13,21 @@
 
 namespace {
 
-// A write to the real output (not a spool file) failed or came up short.
+constexpr int kCopyBufferLargest = 30720;
+constexpr int kCopyBufferStep = 2048;
+constexpr int kCopyBufferSmallest = 4096;
+
+// A write to the real output (not a part file) failed or came up short.
 bool realOutputFailed = false;
+
+// The engine is placing a held column that lay before the page range.
+bool replayDropped = false;
 
 }  // namespace
 
 void resetOutput() {
   realOutputFailed = false;
+  replayDropped = false;
   spool = SpoolState();
 }
 
@@ -40,29 +48,36 @@ bool isPdfName(const std::string& name) {
   return name.size() > 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".PDF");
 }
 
-// Why the output is refused though the host would open it.
-const char* refusal = nullptr;
-
-// Refuses the output (before anything is written to it) when it is one of
-// the run's inputs: a file to print, the macro file or the header file.
-void refuseOutputThatIsAnInput() {
+// Why the output is refused though the host would open it: when it is one
+// of the run's inputs (a file to print, the macro file or the header file),
+// before anything is written to it. Null when it is none of them.
+const char* outputIsAnInput() {
   const PrintSettings& s = settings;
   DosFileId output;
-  if (!dosHandleId(s.outputHandle, &output)) return;  // a queue or network printer
+  if (!dosHandleId(s.outputHandle, &output)) return nullptr;  // a queue or network printer
   DosFileId input;
-  refusal = "the output is the header file";
   if (s.headerFileKnown && output.device == s.headerFileDevice &&
       output.inode == s.headerFileInode) {
-    failOpenOutput();
+    return "the output is the header file";
   }
-  refusal = "the output is the macro file";
-  if (s.macroFileOn && dosPathId(s.macroFilePath, &input) && input == output) failOpenOutput();
-  refusal = "the output is one of the files to print";
+  if (s.macroFileOn && dosPathId(s.macroFilePath, &input) && input == output) {
+    return "the output is the macro file";
+  }
   listRestoreSlot(kFilesSlot);
   for (FileEntry* e = listFirst(); e; e = e->next) {
-    if (dosPathId(e->text, &input) && input == output) failOpenOutput();
+    if (dosPathId(e->text, &input) && input == output) {
+      return "the output is one of the files to print";
+    }
   }
-  refusal = nullptr;
+  return nullptr;
+}
+
+// The refusal "Cannot Open", with `reason` or else what the host said.
+OutputRefusal cannotOpen(const char* reason = nullptr) {
+  OutputRefusal refusal;
+  refusal.kind = OutputRefusal::Kind::CannotOpen;
+  refusal.reason = reason != nullptr ? std::string(reason) : dosLastHostError();
+  return refusal;
 }
 
 }  // namespace
@@ -128,61 +143,65 @@ bool standardOutputChosen(const char* environmentText, int argc, char** argv) {
   return chosen;
 }
 
-void openOutput() {
+OutputRefusal openOutput() {
   PrintSettings& s = settings;
   if (s.macroFileOn) {
     // A device or FIFO in the macro's place would be sent without end.
     int16_t macro = dosOpenRegular(s.macroFilePath);
     if (macro == kDosNotRegular) {
-      std::printf("\nMacro File %s Is Not A Regular File\n", s.macroFilePath);
-      std::fflush(stdout);
-      std::exit(255);
+      OutputRefusal refusal;
+      refusal.kind = OutputRefusal::Kind::MacroNotRegular;
+      return refusal;
     }
     if (macro >= 0) dosClose(macro);
   }
   if (s.outputKind == kOutputStandard) {
     s.outputHandle = dosOpenStandardOutput();
-    if (s.outputHandle == -1) failOpenOutput();
-    refuseOutputThatIsAnInput();
+    if (s.outputHandle == -1) return cannotOpen();
+    if (const char* input = outputIsAnInput()) return cannotOpen(input);
     if (s.outputName == "Standard Output As PDF") {
       dosClose(s.outputHandle);
       s.outputHandle = dosOpenPdf(dosStandardOutputPath());
-      if (s.outputHandle == -1) failOpenOutput();
+      if (s.outputHandle == -1) return cannotOpen();
     }
-    return;
+    return OutputRefusal();
   }
   if (s.outputKind == 1) {
     // Opened without emptying it, so that an output found to be one of the
     // inputs is refused with the input whole.
     s.outputHandle = dosOpenOutput(s.outputName.c_str());
-    if (s.outputHandle == -1) failOpenOutput();
-    refuseOutputThatIsAnInput();
-    if (dosEmptyFile(s.outputHandle) != 0) failOpenOutput();
+    if (s.outputHandle == -1) return cannotOpen();
+    if (const char* input = outputIsAnInput()) return cannotOpen(input);
+    if (dosEmptyFile(s.outputHandle) != 0) return cannotOpen();
     if (isPdfName(s.outputName)) {
       // The PCL gathers aside and is drawn as PDF into this file at the end.
       std::string host;
-      if (!dosHandleHostPath(s.outputHandle, &host)) failOpenOutput();
+      if (!dosHandleHostPath(s.outputHandle, &host)) return cannotOpen();
       dosClose(s.outputHandle);
       s.outputHandle = dosOpenPdf(host);
-      if (s.outputHandle == -1) failOpenOutput();
+      if (s.outputHandle == -1) return cannotOpen();
     }
-    return;
+    return OutputRefusal();
   }
   if (s.networkJobOn && startCapture() != 0) s.networkJobOn = 0;
   s.outputHandle = dosOpen(s.outputName.c_str(), kDosWrite);
-  if (s.outputHandle == -1) failOpenOutput();
-  refuseOutputThatIsAnInput();
+  if (s.outputHandle == -1) return cannotOpen();
+  if (const char* input = outputIsAnInput()) return cannotOpen(input);
   dosSetDeviceInfo(s.outputHandle, kDosRawDevice);
+  return OutputRefusal();
 }
 
 bool outputPasses() {
   const PrintSettings& s = settings;
   if (s.dryRun) return false;
   if (s.pageRangeState == kBeforeRange) return false;
-  if (spoolReplayDropped()) return false;
+  if (replayDropped) return false;
+  if (spool.failure.failed) return false;
   if (s.sideState != 3 && s.currentSide != s.sideState) return false;
   return true;
 }
+
+void setReplayDropped(bool dropped) { replayDropped = dropped; }
 
 void writeFiltered(const char* text) {
   if (outputPasses()) writeOutput(text, std::strlen(text));
@@ -190,21 +209,22 @@ void writeFiltered(const char* text) {
 
 void writeOutput(const char* bytes, size_t count) {
   int16_t handle = settings.outputHandle;
-  if (handle < 0) return;
+  if (handle < 0 || spool.failure.failed) return;
   while (count > 0) {
     uint16_t piece = count > 32768 ? 32768 : static_cast<uint16_t>(count);
     int32_t written = dosWrite(handle, bytes, piece);
     if (written != piece) {
-      if (spool.savedOutputHandle != 0) failSpool(false);
-      realOutputFailed = true;
+      if (spool.savedOutputHandle != 0) {
+        failSpool(false);
+      } else {
+        realOutputFailed = true;
+      }
       return;
     }
     bytes += piece;
     count -= piece;
   }
 }
-
-bool outputFailed() { return realOutputFailed; }
 
 bool flushOutput() {
   const int16_t real =
@@ -213,35 +233,14 @@ bool flushOutput() {
   return !realOutputFailed;
 }
 
-namespace {
-
-// The reason for a failed open or write, on standard error under the
-// program's own message: the refusal, else what the host said.
-void printHostReason() {
-  std::fflush(stdout);
-  const std::string& reason = refusal != nullptr ? std::string(refusal) : dosLastHostError();
-  if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+OutputWriteFailure outputWriteFailure() {
+  OutputWriteFailure failure;
+  failure.reason = dosLastHostError();
+  // The reader of standard output has gone (head, a closed pager).
+  failure.brokenPipe = settings.outputKind == kOutputStandard &&
+                       failure.reason.find("Broken pipe") != std::string::npos;
+  return failure;
 }
-
-}  // namespace
-
-void failWriteOutput() {
-  if (settings.outputKind == kOutputStandard &&
-      dosLastHostError().find("Broken pipe") != std::string::npos) {
-    // The reader of standard output has gone (head, a closed pager): the
-    // run stops as it would on the signal, its private directory removed
-    // on the way out.
-    std::printf("\nRun Stopped By SIGPIPE\n");
-    std::fflush(stdout);
-    std::exit(128 + 13);
-  }
-  std::printf("\nError Writing %s\n", settings.outputName.c_str());
-  printHostReason();
-  std::fflush(stdout);
-  std::exit(255);
-}
-
-void noteOutputFailure() { realOutputFailed = true; }
 
 bool closeOutput() {
   if (settings.outputHandle < 0) return !realOutputFailed;
@@ -250,16 +249,43 @@ bool closeOutput() {
   return !realOutputFailed;
 }
 
-void failNoMemory() {
-  if (settings.outputHandle >= 0) closeOutput();
-  std::printf("\nCannot Allocate Enough Memory\n");
-  std::fflush(stdout);
-  std::exit(255);
-}
+int16_t copyFileToOutput(const char* path) { return copyHandleToOutput(dosOpenRegular(path)); }
 
-void failOpenOutput() {
-  std::printf("\nCannot Open %s\n", settings.outputName.c_str());
-  printHostReason();
-  std::fflush(stdout);
-  std::exit(255);
+int16_t copyHandleToOutput(int16_t input) {
+  if (input <= 0) return kCopyInputFailed;
+  int size = kCopyBufferLargest;
+  char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+  while (buffer == nullptr) {
+    if (size <= kCopyBufferSmallest) {
+      dosClose(input);
+      return kCopyInputFailed;
+    }
+    size -= kCopyBufferStep;
+    buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+  }
+
+  bool failed = false;
+  for (;;) {
+    int32_t got = dosRead(input, buffer, static_cast<uint16_t>(size));
+    if (got < 0) {
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    // Straight to the output, past the filters. The byte count matters
+    // here: a macro cut short by a full disk is a failed download.
+    const int16_t output = settings.outputHandle;
+    if (output < 0) continue;  // nothing open (dry run): nothing is written
+    int32_t written = dosWrite(output, buffer, static_cast<uint16_t>(got));
+    if (written != got) {
+      if (spool.savedOutputHandle == 0) realOutputFailed = true;
+      failed = true;
+      break;
+    }
+  }
+
+  dosClose(input);
+  std::free(buffer);
+  if (!failed) return kCopyDone;
+  return realOutputFailed ? kCopyOutputFailed : kCopyInputFailed;
 }

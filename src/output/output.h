@@ -1,10 +1,12 @@
 // Output channel: the one place all printer output goes through, with its
-// filter; the duplex spool files; the macro download and the network
-// capture program.
+// filter; the part files of held duplex columns; the macro download and the
+// network capture program. Nothing here ends the program: refusals and
+// failures are values that the run driver reports.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Results of applyOutputOption.
 constexpr int kOutputOptionOk = 0;
@@ -26,88 +28,129 @@ bool standardOutputChosen(const char* environmentText, int argc, char** argv);
 // the message.
 int applyOutputOption(const char* valueText);
 
+// Why the output was not opened; kind None when it was.
+struct OutputRefusal {
+  enum class Kind : uint8_t {
+    None,
+    CannotOpen,       // "\nCannot Open %s\n" with outputName
+    MacroNotRegular,  // "\nMacro File %s Is Not A Regular File\n" with macroFilePath
+  };
+  Kind kind = Kind::None;
+  // For CannotOpen, the line for standard error under the message: which
+  // input the output is, else what the host said (may be empty).
+  std::string reason;
+};
+
 // Opens the output named by outputKind and outputName (runs the capture
 // program first for a port with /J): a file is opened by its exact name and
-// emptied only after the checks. Ends the program through failOpenOutput
-// when it cannot, or when the output is the same host file as a file to
-// print, the macro file or the header file (nothing is written then).
-void openOutput();
+// emptied only after the checks. Refuses, with nothing written, when it
+// cannot, when the macro file is not a regular file, or when the output is
+// the same host file as a file to print, the macro file or the header file.
+// The caller prints the refusal and ends the run.
+OutputRefusal openOutput();
 
 // True when the filter lets output through: not a dry run, not before the
-// page range, and the side is printed in this pass.
+// page range, not a held column being placed that lay before the range
+// (setReplayDropped), the side is printed in this pass, and no part file of
+// a held column has failed.
 bool outputPasses();
+
+// Set by the engine while it places a held column that lay before the page
+// range, cleared once the column is placed: the filter drops its frame,
+// title, header and text.
+void setReplayDropped(bool dropped);
 
 // Writes the NUL-terminated `text` unless the filter drops it.
 void writeFiltered(const char* text);
 
 // Writes bytes straight to outputHandle, unfiltered; failures of the real
-// output are remembered for the end of the run.
+// output are remembered for the end of the run. A failed write into a part
+// file of a held column records a spool failure (spoolFailure). Writes
+// nothing once a spool failure is recorded.
 void writeOutput(const char* bytes, size_t count);
 
 // Closes the real output. Returns false when it or any earlier write to it
 // failed.
 bool closeOutput();
 
-// True once a write to the real output has failed.
-bool outputFailed();
-
-// Writes out what the real output gathered (also while a spool file takes
+// Writes out what the real output gathered (also while a part file takes
 // the output). Returns false when it or any earlier write to it failed.
 bool flushOutput();
 
-// Prints "\nError Writing %s\n" with outputName, ends with status 255.
-[[noreturn]] void failWriteOutput();
-
-// Records a failed or short write to the real output made by a writer that
-// calls dosWrite itself (the file copy of the spool files and the macro).
-void noteOutputFailure();
-
-// Closes the output, prints the no-memory message, ends with status 255.
-[[noreturn]] void failNoMemory();
-
-// Prints "\nCannot Open %s\n" with outputName, ends with status 255.
-[[noreturn]] void failOpenOutput();
+// What made the real output fail, for the message that ends the run: the
+// reader of standard output has gone (a broken pipe: the run stops as the
+// signal would stop it), or the host's words for any other failure (may be
+// empty).
+struct OutputWriteFailure {
+  bool brokenPipe = false;
+  std::string reason;
+};
+OutputWriteFailure outputWriteFailure();
 
 // Clears the output module's state (test fixtures).
 void resetOutput();
 
-// Duplex spool files ---------------------------------------------------------
+// Part files of held columns -------------------------------------------------
+
+// Short-edge duplex holds the columns of a front that belong on its back in
+// part files FLNTMPnK.FLN of the run's private directory (n the back
+// position 1..5, K the part: 'T' title, 'H' header lines, 'X' text). Which
+// column is held, and where and when it is placed, is the engine's; the
+// output only makes, copies and deletes the files.
+
+// A part file that could not be made, written, closed or read back. Once
+// one has failed the output takes nothing more and the engine stops: the
+// run ends with "\nError Writing Spool File %s\n" (or "Reading") naming
+// `path`, and removes the private directory. The held column would
+// otherwise be lost or land in the wrong place without a word.
+struct SpoolFailure {
+  bool failed = false;
+  bool reading = false;
+  std::string path;  // as DOS names it, in the private directory
+};
 
 struct SpoolState {
-  int16_t savedOutputHandle = 0;  // the real output while a spool file is open
-  int16_t spoolFileCount = 0;     // columns held, 0..columnsPerPage - 1
-  // Per back position 1..5: the parts written for its held column (bit 0
-  // title, 1 header, 2 text), which must then be there to be placed.
-  uint8_t partsWritten[6] = {};
-  // Per back position 1..5: the column held for it lay before the page
-  // range, so its placement on the back prints nothing either.
-  uint8_t heldBeforeRange[6] = {};
+  int16_t savedOutputHandle = 0;  // the real output while a part file is open
+  SpoolFailure failure;           // the first spool failure of the run
 };
 extern SpoolState spool;
 
-// True while a held column that lay before the page range is being placed:
-// the output filter then drops its frame, title, header and text.
-bool spoolReplayDropped();
+// True once a spool failure is recorded.
+bool spoolFailed();
 
-// Switches the output for part `kind` ('T', 'H' or 'X') of a column. Returns
-// 1 when a part of a held column was copied (reading), else 0.
-int16_t spoolSwitch(char kind, bool removeAfterCopy);
+// Records the failure of the part file being made, written, closed or read
+// (only the first failure of a run is kept) and gives the output back to
+// the real one, which the end of the run closes.
+void failSpool(bool reading);
 
-// Ends writing into the open spool file, if any.
-void spoolClose();
+// Sends the output into a new part file `kind` of back position `position`
+// until spoolClose. Returns false, with the failure recorded, when the file
+// cannot be made (or a spool failure came before).
+bool spoolWritePart(int position, char kind);
 
-// A spool file could not be made, written or read back: prints
-// "\nError Writing Spool File %s\n" (or "Reading") naming it, removes the
-// private directory and ends with status 255. The held column would
-// otherwise be lost or land in the wrong place without a word.
-[[noreturn]] void failSpool(bool reading);
+// Ends writing into the open part file, if any: the output goes back to the
+// real one. Returns false, with the failure recorded, when the file could
+// not be closed; true when none was open.
+bool spoolClose();
 
-// Places every held column on the back side.
-void spoolFlush();
+// Copies part file `kind` of back position `position` to the output. A
+// missing file is left out unless `mustExist`. Returns false, with the
+// failure recorded, when it must exist and does not, or cannot be read back
+// whole (a failed write of the real output is the output's failure, not the
+// part file's).
+bool spoolCopyPart(int position, char kind, bool mustExist);
 
-// Copies a regular file's bytes straight to outputHandle. Returns 0, or -1
-// on any failure (no buffer, open, not a regular file, read, or a short or
-// failed write).
+// Deletes part file `kind` of back position `position`, if there.
+void spoolDeletePart(int position, char kind);
+
+// Results of copyFileToOutput and copyHandleToOutput.
+constexpr int16_t kCopyDone = 0;
+constexpr int16_t kCopyInputFailed = -1;   // no buffer, open, not a regular file, read
+constexpr int16_t kCopyOutputFailed = -2;  // the real output has failed (a short or
+                                           // failed write, in this copy or before)
+
+// Copies a regular file's bytes straight to outputHandle. Returns one of
+// the kCopy results.
 int16_t copyFileToOutput(const char* path);
 
 // The same for an open handle (-1 or 0: a failed open), which is closed.
@@ -115,7 +158,8 @@ int16_t copyHandleToOutput(int16_t input);
 
 // Macro download and network capture ------------------------------------------
 
-// Downloads the macro file as permanent overlay macro 31. Returns 0 or -1.
+// Downloads the macro file as permanent overlay macro 31. Returns 0, or the
+// kCopy result of the failed copy.
 int16_t downloadMacro();
 
 // Runs CAPTURE.EXE with networkJobArgs. Returns its exit status or -1.

@@ -160,7 +160,7 @@ TEST_F(SidesTest, SpoolRuleAtTheColumnStart) {
     settings.columnsPrinted = c.columnsPrinted;
     settings.currentSide = c.side;
     settings.columnOnSide = c.columnOnSide;
-    spool.spoolFileCount = c.replayed;
+    engine.heldColumns = c.replayed;
     testing::internal::CaptureStdout();
     int16_t result = startColumn();
     testing::internal::GetCapturedStdout();

@@ -1,10 +1,15 @@
-// The output channel: the /O rules and the filter of writeFiltered.
+// The output channel: the /O rules, the filter of writeFiltered, and the
+// refusals and failures it reports as values.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "dos/dos.h"
+#include "files/files.h"
 #include "output/output.h"
 #include "settings/settings.h"
 #include "support/run.h"
@@ -100,7 +105,117 @@ TEST_F(ChannelTest, AFailedWriteIsRememberedForTheEndOfTheRun) {
   std::string big(100000, 'x');
   writeOutput(big.data(), big.size());
   EXPECT_FALSE(closeOutput());
-  EXPECT_TRUE(outputFailed());
+  EXPECT_FALSE(flushOutput());  // still failed after the close
+}
+
+TEST_F(ChannelTest, RefusedOutputIsAValueAndNothingIsWritten) {
+  // Each case names an output the run must not write to; every input is
+  // left as it was and nothing is made.
+  ScratchDir dir;
+  const std::string kept = "must stay as it is\r\n";
+  struct Case {
+    const char* name;
+    const char* output;   // in the scratch directory
+    const char* header;   // the header file, or null
+    const char* macro;    // the macro file, or null
+    const char* toPrint;  // a file to print, or null
+    OutputRefusal::Kind kind;
+    const char* reason;  // the start of the reason line
+  } cases[] = {
+      {"the header file", "HDR.TXT", "HDR.TXT", nullptr, nullptr, OutputRefusal::Kind::CannotOpen,
+       "the output is the header file"},
+      {"the macro file", "M.PCL", nullptr, "M.PCL", nullptr, OutputRefusal::Kind::CannotOpen,
+       "the output is the macro file"},
+      {"a file to print", "A.TXT", nullptr, nullptr, "A.TXT", OutputRefusal::Kind::CannotOpen,
+       "the output is one of the files to print"},
+      {"a missing directory", "nowhere/OUT.PCL", nullptr, nullptr, nullptr,
+       OutputRefusal::Kind::CannotOpen, ""},
+      {"a macro file that is a FIFO", "OUT.PCL", nullptr, "MACRO.FIFO", nullptr,
+       OutputRefusal::Kind::MacroNotRegular, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    listClear();
+    for (const char* name : {"HDR.TXT", "M.PCL", "A.TXT"}) dir.write(name, kept);
+    if (!dir.exists("MACRO.FIFO")) {
+      ASSERT_EQ(mkfifo(dir.at("MACRO.FIFO").c_str(), 0600), 0);
+    }
+    const std::string output = dir.at(c.output);
+    settings.outputKind = 1;
+    settings.outputName = output;
+    if (c.header != nullptr) {
+      DosFileId id;
+      ASSERT_TRUE(dosPathId(dir.at(c.header).c_str(), &id));
+      settings.headerFileKnown = 1;
+      settings.headerFileDevice = id.device;
+      settings.headerFileInode = id.inode;
+    }
+    if (c.macro != nullptr) {
+      settings.macroFileOn = 1;
+      std::snprintf(settings.macroFilePath, sizeof settings.macroFilePath, "%s",
+                    dir.at(c.macro).c_str());
+    }
+    if (c.toPrint != nullptr) listAppend(dir.at(c.toPrint).c_str(), nullptr);
+    listSaveSlot(kFilesSlot);
+
+    const OutputRefusal refusal = openOutput();
+    EXPECT_EQ(refusal.kind, c.kind);
+    EXPECT_EQ(refusal.reason.rfind(c.reason, 0), 0u) << refusal.reason;
+    if (c.kind == OutputRefusal::Kind::CannotOpen && c.reason[0] == '\0') {
+      EXPECT_NE(refusal.reason.find("No such file or directory"), std::string::npos)
+          << refusal.reason;  // the host's words
+    }
+    if (settings.outputHandle > 0) dosClose(settings.outputHandle);
+    settings.outputHandle = -1;
+    for (const char* name : {"HDR.TXT", "M.PCL", "A.TXT"}) EXPECT_EQ(dir.read(name), kept) << name;
+    if (c.kind == OutputRefusal::Kind::MacroNotRegular) {
+      EXPECT_FALSE(dir.exists(c.output));
+    }
+    EXPECT_FALSE(dir.exists("nowhere"));
+    listRestoreSlot(kFilesSlot);
+    listFreeAll();
+    listSaveSlot(kFilesSlot);
+  }
+}
+
+TEST_F(ChannelTest, SoundOutputIsOpenedAndEmptied) {
+  ScratchDir dir;
+  dir.write("OUT.PCL", "an earlier listing");
+  settings.outputKind = 1;
+  settings.outputName = dir.at("OUT.PCL");
+  const OutputRefusal refusal = openOutput();
+  EXPECT_EQ(refusal.kind, OutputRefusal::Kind::None);
+  EXPECT_EQ(refusal.reason, "");
+  writeOutput("new", 3);
+  EXPECT_TRUE(closeOutput());
+  EXPECT_EQ(dir.read("OUT.PCL"), "new");
+}
+
+TEST_F(ChannelTest, WriteFailureTellsABrokenPipeOnStandardOutputApart) {
+  // A pipe whose reader has gone: on standard output the run stops as the
+  // signal would stop it; any other output reports the host's words.
+  struct Case {
+    int16_t kind;
+    bool brokenPipe;
+  } cases[] = {{kOutputStandard, true}, {1, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    settings.outputKind = c.kind;
+    settings.outputHandle = dosOpen(("/dev/fd/" + std::to_string(fds[1])).c_str(), kDosWrite);
+    close(fds[1]);
+    close(fds[0]);
+    ASSERT_GT(settings.outputHandle, 0);
+    const std::string big(100000, 'x');
+    writeOutput(big.data(), big.size());
+    EXPECT_FALSE(flushOutput());
+    const OutputWriteFailure failure = outputWriteFailure();
+    EXPECT_EQ(failure.brokenPipe, c.brokenPipe) << c.kind;
+    EXPECT_NE(failure.reason.find("Broken pipe"), std::string::npos) << failure.reason;
+    EXPECT_FALSE(closeOutput());
+  }
 }
 
 }  // namespace

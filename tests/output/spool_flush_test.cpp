@@ -51,7 +51,7 @@ TEST_F(SpoolFlushTest, HeldColumnsFillTheBackFromTheRightAndEmptyPositionsStayBl
     SetUp();
     std::string before = output();
     for (const std::string& text : c.held) hold(text + "\r\n");
-    ASSERT_EQ(spool.spoolFileCount, static_cast<int16_t>(c.held.size()));
+    ASSERT_EQ(engine.heldColumns, static_cast<int16_t>(c.held.size()));
     settings.currentSide = c.side;
     settings.sidesPrinted = c.side == 2 ? 1 : 0;
     settings.columnOnSide = c.columnOnSide;
@@ -75,7 +75,7 @@ TEST_F(SpoolFlushTest, HeldColumnsFillTheBackFromTheRightAndEmptyPositionsStayBl
     EXPECT_EQ(settings.currentSide, 1);
     EXPECT_EQ(settings.columnOnSide, 1);
     EXPECT_EQ(settings.pageNumber, 5);
-    EXPECT_EQ(spool.spoolFileCount, 0);
+    EXPECT_EQ(engine.heldColumns, 0);
     EXPECT_EQ(spool.savedOutputHandle, 0);
     EXPECT_EQ(engine.spoolWriting + engine.spoolReading + engine.spoolFlushing, 0);
     EXPECT_TRUE(std::filesystem::is_empty(spoolDir));

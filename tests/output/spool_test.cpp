@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +92,8 @@ TEST_F(SpoolTest, CopyFileToOutputCopiesEveryByteAcrossBufferBoundaries) {
 }
 
 TEST_F(SpoolTest, CopyFileToOutputOfMissingFileFailsAndWritesNothing) {
-  EXPECT_EQ(copyFileToOutput(dir.at("NONE.BIN").c_str()), -1);
-  EXPECT_FALSE(outputFailed());  // the output itself is sound
+  EXPECT_EQ(copyFileToOutput(dir.at("NONE.BIN").c_str()), kCopyInputFailed);
+  EXPECT_TRUE(flushOutput());  // the output itself is sound
   EXPECT_EQ(output(), "");
 }
 
@@ -107,14 +106,14 @@ TEST_F(SpoolTest, CopyFileToOutputOnFullDiskIsAFailure) {
   if (settings.outputHandle <= 0) GTEST_SKIP() << "no /dev/full on this host";
 
   dir.write("BIG.BIN", binaryBytes(100000));
-  EXPECT_EQ(copyFileToOutput(dir.at("BIG.BIN").c_str()), -1);
-  EXPECT_TRUE(outputFailed());
+  EXPECT_EQ(copyFileToOutput(dir.at("BIG.BIN").c_str()), kCopyOutputFailed);
+  EXPECT_FALSE(flushOutput());
 
   resetOutput();
   dir.write("SMALL.BIN", "x");
   int16_t small = copyFileToOutput(dir.at("SMALL.BIN").c_str());
   bool closed = closeOutput();
-  EXPECT_TRUE(small == -1 || !closed) << "a failed write went unnoticed";
+  EXPECT_TRUE(small == kCopyOutputFailed || !closed) << "a failed write went unnoticed";
   EXPECT_FALSE(closed);
 }
 
@@ -139,7 +138,7 @@ TEST_F(SpoolTest, HeldColumnsAreNumberedFromTheRightInThePrivateDirectory) {
     EXPECT_EQ(settings.outputHandle, realHandle);
     EXPECT_EQ(spool.savedOutputHandle, 0);
   }
-  EXPECT_EQ(spool.spoolFileCount, 2);
+  EXPECT_EQ(engine.heldColumns, 2);
 
   struct Expected {
     const char* name;
@@ -158,24 +157,60 @@ TEST_F(SpoolTest, HeldColumnsAreNumberedFromTheRightInThePrivateDirectory) {
   for (const Expected& e : expected) std::filesystem::remove(host + "/" + e.name);
 }
 
-TEST_F(SpoolTest, SpoolFileThatCannotBeCreatedEndsTheRunNamingIt) {
-  // A directory in the way of the file makes the create fail. The part
-  // must not go to the printer out of its place, nor be lost in silence.
+TEST_F(SpoolTest, FailedPartFileIsRecordedNamingItAndStopsAllOutput) {
+  // A part file that cannot be made, or one this run wrote that is gone
+  // when it is placed, must neither go to the printer out of its place nor
+  // be lost in silence: the failure names it, and from then on nothing
+  // reaches the output.
   std::string host = spoolHostDir();
   ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
-  std::string blocker = host + "/FLNTMP2X.FLN";
-  ASSERT_TRUE(std::filesystem::create_directory(blocker));
-  settings.columnsPerPage = 2;
-  engine.spoolWriting = 1;
+  struct Case {
+    const char* name;
+    bool reading;
+    const char* file;
+  } cases[] = {{"create", false, "FLNTMP2X.FLN"}, {"read back", true, "FLNTMP3X.FLN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    settings.columnsPerPage = 3;
+    write("before|");
+    if (c.reading) {
+      engine.spoolWriting = 1;
+      EXPECT_EQ(spoolSwitch('X', true), 0);  // held for position 3
+      write("held");
+      spoolClose();
+      std::filesystem::remove(host + "/" + c.file);
+      engine.spoolWriting = 0;
+      engine.spoolReading = 1;
+      settings.columnOnSide = 3;
+    } else {
+      // A directory in the way of the file makes the create fail.
+      ASSERT_TRUE(std::filesystem::create_directory(host + "/" + c.file));
+      engine.heldColumns = 1;
+      engine.spoolWriting = 1;
+    }
+    ASSERT_FALSE(spoolFailed());
 
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);  // the message, where the test sees it
-        spoolSwitch('X', true);
-      },
-      ::testing::ExitedWithCode(255), "\nError Writing Spool File C:.*FLNTMP2X\\.FLN\n");
-  EXPECT_EQ(output(), "");
-  std::filesystem::remove(blocker);
+    EXPECT_EQ(spoolSwitch('X', true), 0);
+    EXPECT_TRUE(spoolFailed());
+    EXPECT_EQ(spool.failure.reading, c.reading);
+    const std::string& path = spool.failure.path;
+    EXPECT_EQ(path.rfind("C:\\", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - 13), std::string("\\") + c.file) << path;
+    EXPECT_EQ(settings.outputHandle, realHandle);  // given back to the real output
+    EXPECT_EQ(spool.savedOutputHandle, 0);
+
+    // Nothing more is written, held or placed.
+    EXPECT_FALSE(outputPasses());
+    write("after");
+    writeFiltered("after");
+    EXPECT_EQ(spoolSwitch('T', true), 0);
+    EXPECT_FALSE(spoolWritePart(4, 'X'));
+    EXPECT_EQ(settings.outputHandle, realHandle);
+    EXPECT_EQ(output(), "before|");
+    std::filesystem::remove(host + "/" + c.file);
+  }
 }
 
 TEST_F(SpoolTest, DryRunHoldsNoColumnsInFiles) {
@@ -191,7 +226,7 @@ TEST_F(SpoolTest, DryRunHoldsNoColumnsInFiles) {
     write("held");
   }
   spoolClose();
-  EXPECT_EQ(spool.spoolFileCount, 1);  // the column is still counted
+  EXPECT_EQ(engine.heldColumns, 1);  // the column is still counted
   EXPECT_TRUE(std::filesystem::is_empty(host));
   settings.outputHandle = realHandle;
   EXPECT_EQ(output(), "");
@@ -246,7 +281,7 @@ TEST_F(SpoolTest, ReplayCopiesTitleTwiceThenHeaderAndTextAndDeletesThem) {
   }
   settings.columnsPerPage = 3;
   settings.columnOnSide = 2;
-  spool.spoolFileCount = 2;
+  engine.heldColumns = 2;
   engine.spoolReading = 1;
 
   EXPECT_EQ(spoolSwitch('T', false), 1);
@@ -254,11 +289,11 @@ TEST_F(SpoolTest, ReplayCopiesTitleTwiceThenHeaderAndTextAndDeletesThem) {
   write("|");
   EXPECT_EQ(spoolSwitch('T', true), 1);
   EXPECT_EQ(spoolSwitch('H', true), 1);
-  EXPECT_EQ(spool.spoolFileCount, 2);
+  EXPECT_EQ(engine.heldColumns, 2);
   EXPECT_EQ(engine.spoolReading, 1);
   EXPECT_EQ(spoolSwitch('X', true), 1);
   EXPECT_EQ(engine.spoolReading, 0);
-  EXPECT_EQ(spool.spoolFileCount, 1);
+  EXPECT_EQ(engine.heldColumns, 1);
 
   EXPECT_EQ(output(), "<T>|<T><H><X>");
   for (const char* name : {"FLNTMP2T.FLN", "FLNTMP2H.FLN", "FLNTMP2X.FLN"}) {
@@ -269,18 +304,18 @@ TEST_F(SpoolTest, ReplayCopiesTitleTwiceThenHeaderAndTextAndDeletesThem) {
 TEST_F(SpoolTest, MissingHeldPartIsLeftOutSilently) {
   settings.columnsPerPage = 3;
   settings.columnOnSide = 2;
-  spool.spoolFileCount = 1;
+  engine.heldColumns = 1;
   engine.spoolReading = 1;
   EXPECT_EQ(spoolSwitch('X', true), 1);
-  EXPECT_EQ(spool.spoolFileCount, 0);
-  EXPECT_FALSE(outputFailed());
+  EXPECT_EQ(engine.heldColumns, 0);
+  EXPECT_FALSE(spoolFailed());
   EXPECT_EQ(output(), "");
 }
 
 TEST_F(SpoolTest, ColumnForThePrinterLeavesTheOutputAlone) {
   EXPECT_EQ(spoolSwitch('X', true), 0);
   EXPECT_EQ(settings.outputHandle, realHandle);
-  EXPECT_EQ(spool.spoolFileCount, 0);
+  EXPECT_EQ(engine.heldColumns, 0);
 }
 
 TEST_F(SpoolTest, SpoolCloseGivesTheOutputBackEvenWhenWritingWasCleared) {

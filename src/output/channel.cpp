@@ -72,11 +72,14 @@ const char* outputIsAnInput() {
   return nullptr;
 }
 
-// The refusal "Cannot Open", with `reason` or else what the host said.
+// The refusal "Cannot Open", with `reason` or else what the host said. A
+// handle already opened is closed again, nothing written to it.
 OutputRefusal cannotOpen(const char* reason = nullptr) {
   OutputRefusal refusal;
   refusal.kind = OutputRefusal::Kind::CannotOpen;
   refusal.reason = reason != nullptr ? std::string(reason) : dosLastHostError();
+  if (settings.outputHandle >= 0) dosClose(settings.outputHandle);
+  settings.outputHandle = -1;
   return refusal;
 }
 

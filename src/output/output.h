@@ -45,8 +45,8 @@ struct OutputRefusal {
 // program first for a port with /J): a file is opened by its exact name and
 // emptied only after the checks. Refuses, with nothing written, when it
 // cannot, when the macro file is not a regular file, or when the output is
-// the same host file as a file to print, the macro file or the header file.
-// The caller prints the refusal and ends the run.
+// the same host file as a file to print, the macro file or the header file;
+// outputHandle is then -1. The caller prints the refusal and ends the run.
 OutputRefusal openOutput();
 
 // True when the filter lets output through: not a dry run, not before the

@@ -166,8 +166,7 @@ TEST_F(ChannelTest, RefusedOutputIsAValueAndNothingIsWritten) {
       EXPECT_NE(refusal.reason.find("No such file or directory"), std::string::npos)
           << refusal.reason;  // the host's words
     }
-    if (settings.outputHandle > 0) dosClose(settings.outputHandle);
-    settings.outputHandle = -1;
+    EXPECT_EQ(settings.outputHandle, -1);  // nothing left open
     for (const char* name : {"HDR.TXT", "M.PCL", "A.TXT"}) EXPECT_EQ(dir.read(name), kept) << name;
     if (c.kind == OutputRefusal::Kind::MacroNotRegular) {
       EXPECT_FALSE(dir.exists(c.output));

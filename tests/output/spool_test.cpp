@@ -301,6 +301,39 @@ TEST_F(SpoolTest, ReplayCopiesTitleTwiceThenHeaderAndTextAndDeletesThem) {
   }
 }
 
+TEST_F(SpoolTest, ColumnHeldBeforeThePageRangeIsPlacedWithoutAByteOfIt) {
+  // The engine tells the output filter, not the other way round: the
+  // placement of a column that lay before the range drops its furniture,
+  // its parts and the back's eject, and the filter opens again after it.
+  std::string host = spoolHostDir();
+  ASSERT_FALSE(host.empty()) << "no private directory for the spool files";
+  settings.columnsPerPage = 3;
+  settings.duplexMode = 2;
+  settings.pageRangeState = kBeforeRange;
+  engine.spoolWriting = 1;
+  spoolSwitch('X', true);  // held for position 3
+  write("held");
+  spoolClose();
+  engine.spoolWriting = 0;
+
+  settings.pageRangeState = kInsideRange;
+  settings.currentSide = 2;
+  settings.sidesPrinted = 1;
+  settings.columnOnSide = 3;
+  applySpoolRule();
+  EXPECT_EQ(engine.spoolReading, 1);
+  EXPECT_FALSE(outputPasses());
+  writeFiltered("frame");
+  EXPECT_EQ(spoolSwitch('X', true), 1);
+  EXPECT_EQ(settings.columnOnSide, 1);  // moved on past the back's last column
+  EXPECT_EQ(settings.currentSide, 1);   // the back was ejected, without a form feed
+  EXPECT_EQ(settings.pageRangeState, kInsideRange);
+  EXPECT_TRUE(outputPasses());
+  writeFiltered("front");
+  EXPECT_EQ(output(), "front");
+  EXPECT_FALSE(std::filesystem::exists(host + "/FLNTMP3X.FLN"));
+}
+
 TEST_F(SpoolTest, MissingHeldPartIsLeftOutSilently) {
   settings.columnsPerPage = 3;
   settings.columnOnSide = 2;

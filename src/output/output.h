@@ -65,8 +65,8 @@ void writeFiltered(const char* text);
 
 // Writes bytes straight to outputHandle, unfiltered; failures of the real
 // output are remembered for the end of the run. A failed write into a part
-// file of a held column records a spool failure (spoolFailure). Writes
-// nothing once a spool failure is recorded.
+// file of a held column records a spool failure (failSpool). Writes nothing
+// once a spool failure is recorded.
 void writeOutput(const char* bytes, size_t count);
 
 // Closes the real output. Returns false when it or any earlier write to it
@@ -99,10 +99,11 @@ void resetOutput();
 // output only makes, copies and deletes the files.
 
 // A part file that could not be made, written, closed or read back. Once
-// one has failed the output takes nothing more and the engine stops: the
-// run ends with "\nError Writing Spool File %s\n" (or "Reading") naming
-// `path`, and removes the private directory. The held column would
-// otherwise be lost or land in the wrong place without a word.
+// one has failed the output takes nothing more and the engine stops; the
+// run driver then prints "\nError Writing Spool File %s\n" (or "Reading")
+// naming `path`, removes the private directory and ends with status 255.
+// The held column would otherwise be lost or land in the wrong place
+// without a word.
 struct SpoolFailure {
   bool failed = false;
   bool reading = false;

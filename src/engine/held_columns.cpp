@@ -96,11 +96,10 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy) {
 
 void spoolFlush() {
   PrintSettings& s = settings;
-  if (spoolFailed()) return;
-  engine.spoolFlushing = 1;
   // Close a part file still open before anything is written, so that the
   // front's form feed reaches the printer and not the held column.
-  spoolClose();
+  if (spoolFailed() || !spoolClose()) return;
+  engine.spoolFlushing = 1;
   engine.spoolWriting = 0;
   if (s.currentSide != 2) {
     ejectSide();

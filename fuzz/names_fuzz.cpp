@@ -86,8 +86,9 @@ void checkTitle(const std::string& name) {
   if (compileTemplate(TemplateKind::Title, false, source, sizeof source - 1) != 1) {
     fail("the title template did not compile");
   }
-  renderTemplate(TemplateKind::Title);
-  if (hasControlByte(scratchBuffer, std::strlen(scratchBuffer))) {
+  char title[kTitleTextMax + 1];
+  renderTitle(title, sizeof title);
+  if (hasControlByte(title, std::strlen(title))) {
     fail("a control byte of the name reached the title");
   }
 }

@@ -65,9 +65,19 @@ void compileAndRender(int mode, bool longName, uint32_t hostTime, uint16_t page,
     std::abort();
   }
   if (kind == TemplateKind::Title && lines == 1) {
-    renderTemplate(TemplateKind::Title);
-    if (strnlen(scratchBuffer, kScratchSize) == kScratchSize) {
-      std::fprintf(stderr, "the title is not terminated in scratchBuffer\n");
+    char title[kScratchSize];
+    if (renderTitle(title, sizeof title) != strnlen(title, sizeof title) ||
+        strnlen(title, sizeof title) > kTitleTextMax) {
+      std::fprintf(stderr, "the title is not terminated or too long\n");
+      std::abort();
+    }
+  }
+  for (int line = 0; kind == TemplateKind::Header && line <= lines; ++line) {
+    char text[kScratchSize];
+    const int32_t length = renderHeaderLine(line, text, sizeof text);
+    if ((line < lines) != (length >= 0) ||
+        (length >= 0 && strnlen(text, sizeof text) != static_cast<size_t>(length))) {
+      std::fprintf(stderr, "header line %d: %d characters\n", line, length);
       std::abort();
     }
   }

@@ -1,5 +1,5 @@
 // The engine's state and its buffers: the read window, the line buffer and
-// the two work areas sized with it, allocated once per run.
+// the word-wrap tail sized with it, allocated once per run.
 
 #include <cstdlib>
 
@@ -13,7 +13,6 @@ namespace {
 
 char* tailArea = nullptr;
 size_t tailAreaCapacity = 0;
-char* savedArea = nullptr;
 
 // Columns the widest segment can take: a column's width, or the width of
 // a closed character-column range, whichever is larger (the reconciliation
@@ -35,7 +34,6 @@ void resetEngine() {
   engine = EngineState();
   tailArea = nullptr;
   tailAreaCapacity = 0;
-  savedArea = nullptr;
   resetTextLines();
 }
 
@@ -49,6 +47,8 @@ bool allocateEngineBuffers() {
   size_t tab = s.tabWidth > 0 ? static_cast<size_t>(s.tabWidth) : 1;
   size_t segment = 5 * widestSegmentColumns() + indent + 2 * tab + 16;
   if (segment > 60000) segment = 60000;  // lineFill is 16 bits
+  // The line capacity also cuts header lines: at kScratchSize or more it
+  // cuts none of them.
   size_t line = segment < kScratchSize ? kScratchSize : segment;
 
   size_t window = static_cast<size_t>(tab) * kWindowSize + 2;
@@ -56,8 +56,7 @@ bool allocateEngineBuffers() {
   engine.textBuffer = static_cast<char*>(std::malloc(window));
   engine.lineBuffer = static_cast<char*>(std::malloc(line + 1));
   tailArea = static_cast<char*>(std::malloc(2 * segment));
-  savedArea = static_cast<char*>(std::malloc(line));
-  if (!engine.textBuffer || !engine.lineBuffer || !tailArea || !savedArea) {
+  if (!engine.textBuffer || !engine.lineBuffer || !tailArea) {
     releaseEngineBuffers();
     return false;
   }
@@ -71,13 +70,11 @@ void releaseEngineBuffers() {
   std::free(engine.textBuffer);
   std::free(engine.lineBuffer);
   std::free(tailArea);
-  std::free(savedArea);
   engine.textBuffer = engine.lineBuffer = nullptr;
-  tailArea = savedArea = nullptr;
+  tailArea = nullptr;
   engine.lineCapacity = engine.segmentCapacity = 0;
   tailAreaCapacity = 0;
 }
 
 char* wrapTail() { return tailArea; }
 size_t wrapTailCapacity() { return tailAreaCapacity; }
-char* savedSegment() { return savedArea; }

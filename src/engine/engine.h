@@ -13,8 +13,9 @@ struct EngineState {
   // Buffers, allocated once per run by the run driver.
   char* textBuffer = nullptr;  // the first 2048 bytes are the read window
   char* lineBuffer = nullptr;  // the segment being built
-  size_t lineCapacity = 0;     // bytes lineBuffer holds: never less than kScratchSize,
-                               // so any line built in scratchBuffer fits
+  size_t lineCapacity = 0;     // bytes of a printed line (lineBuffer holds one more);
+                               // never less than kScratchSize, longer than any header
+                               // line (header lines are cut to it)
   size_t segmentCapacity = 0;  // bytes a text segment may take (5 x the widest segment
                                // plus room for the indent and a tab); a segment that
                                // would grow past it ends there
@@ -51,8 +52,7 @@ struct EngineState {
   uint8_t heldBeforeRange[6] = {};
 };
 
-// Read and written by the engine, the run driver (per-file resets) and the
-// title renderer (header lines).
+// Read and written by the engine and the run driver (per-file resets).
 extern EngineState engine;
 
 // Back to the initial state; the buffers are forgotten, not freed.
@@ -60,12 +60,12 @@ void resetEngine();
 
 // Allocates the read window (tabWidth x 2048 + 2 bytes), the line buffer
 // (sized from charsPerColumn, the character-column range, wrapIndent and
-// tabWidth, as fixed by the reconciliation) and the engine's two work areas
-// of the same size. Returns false, with nothing allocated, when any
+// tabWidth, as fixed by the reconciliation) and the engine's word-wrap work
+// area sized with it. Returns false, with nothing allocated, when any
 // allocation fails. Call once per run, after the reconciliation.
 bool allocateEngineBuffers();
 
-// Releases the buffers and the work areas.
+// Releases the buffers and the work area.
 void releaseEngineBuffers();
 
 // Text lines ----------------------------------------------------------------
@@ -80,13 +80,6 @@ void composeFile();
 // A segment is complete in lineBuffer: count it, apply the line range,
 // change or start the column as needed, and write it.
 void emitLine();
-
-// Writes the left indent and the line-number prefix (one write) and the
-// segment bytes (one write; escape bytes as transparent print data, in
-// pieces when long) to the output unless the output filter drops them,
-// then empties the line. Also used for header lines (any lineFill up to
-// lineCapacity).
-void writeSegment();
 
 // Writes "\r\n" through the output filter.
 void endPrintedLine();

@@ -10,9 +10,6 @@
 // two segments.
 char* wrapTail();
 size_t wrapTailCapacity();
-// The segment that started a column, kept aside while the header lines
-// use the line buffer; segmentCapacity bytes.
-char* savedSegment();
 
 // Takes runs of plain bytes (printable bytes and blanks that need none of
 // the special rules) in bulk instead of one at a time; the result is the
@@ -28,8 +25,19 @@ void resetTextLines();
 // endPrintedLine would write it, in the same write.
 bool emitSegment(bool withLineEnd);
 
-// writeSegment, with the line end behind the text when `withLineEnd`.
+// Writes the segment in lineBuffer as a printed line (writePrintedLine, with
+// the line-number prefix when lineNumbersOn), the line end behind the text
+// when `withLineEnd`, then empties the line.
 void writeSegmentLine(bool withLineEnd);
+
+// Writes one printed line through the output filter (nothing when it drops
+// the line): the left indent, with `numbered` the line-number prefix of
+// the current line (its number, blanks, or "   -> " for a continuation),
+// then `length` bytes of `text`, each escape byte sent as transparent
+// print data (one that begins a Universal Exit Language command prints as
+// "?"), then with `withLineEnd` "\r\n". `text` holds `room` bytes; the line
+// end may be put in them behind the text.
+void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd);
 
 // The column start inside emitLine: counts the column and calls
 // startColumn until it returns 0 (layout.cpp).

@@ -3,7 +3,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/engine.h"
 #include "engine/internal.h"
@@ -30,9 +29,13 @@ constexpr char kTextPosition[] =
     "\x1b"
     "9\x1b&l%dE\x1b&ar%dL\r";
 
-// The title text, kept while its two prints are made (scratchBuffer is
-// shared and the spool switch between the prints may use it).
-char titleText[kScratchSize];
+// The title text, rendered once for its two prints.
+char titleText[kTitleTextMax + 1];
+
+// One header line, rendered here while the segment that started the column
+// waits in the line buffer; the two bytes behind the longest line take its
+// line end.
+char headerLine[kRenderedLineMax + 1 + 2];
 
 // round(x): 0.5 added, then truncated toward zero.
 int16_t roundDots(double value) { return static_cast<int16_t>(value + 0.5); }
@@ -72,13 +75,8 @@ void writeTitle(const ColumnGeometry& g) {
   spoolSwitch('T', false);
   titleText[0] = '\0';
   if (!engine.spoolReading) {
-    scratchBuffer[0] = '\0';  // a title that cannot be rendered leaves the band empty
-    renderTemplate(TemplateKind::Title);
-    const void* end = std::memchr(scratchBuffer, '\0', sizeof titleText - 1);
-    size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - scratchBuffer)
-                        : sizeof titleText - 1;
-    std::memcpy(titleText, scratchBuffer, length);
-    titleText[length] = '\0';
+    // A title that cannot be rendered leaves the band empty.
+    renderTitle(titleText, sizeof titleText);
     writeFiltered(titleText);
   }
   if (engine.spoolWriting) return;
@@ -88,21 +86,25 @@ void writeTitle(const ColumnGeometry& g) {
   if (!engine.spoolReading) writeFiltered(titleText);
 }
 
+// Each rendered header line as one printed line of the column, without a
+// line number; a line is cut to the line capacity.
+void writeRenderedHeaderLines() {
+  size_t size = sizeof headerLine - 2;
+  if (engine.lineCapacity + 1 < size) size = engine.lineCapacity + 1;
+  for (int line = 0;; ++line) {
+    const int32_t length = renderHeaderLine(line, headerLine, size);
+    if (length < 0) return;
+    writePrintedLine(headerLine, static_cast<size_t>(length), sizeof headerLine, false, true);
+    advanceLine();
+  }
+}
+
 void writeHeaderLines() {
-  PrintSettings& s = settings;
+  const PrintSettings& s = settings;
   if (s.headerLineCount == 0) return;
   if (s.pageFormat == 0 || s.columnOnSide == 1) {
-    // The segment that started the column waits while the header lines
-    // pass through the line buffer.
-    uint16_t pending = engine.lineFill;
-    std::memcpy(savedSegment(), engine.lineBuffer, pending);
-    uint8_t numbers = s.lineNumbersOn;
-    s.lineNumbersOn = 0;
     spoolSwitch('H', true);
-    if (!engine.spoolReading) renderTemplate(TemplateKind::Header);
-    s.lineNumbersOn = numbers;
-    std::memcpy(engine.lineBuffer, savedSegment(), pending);
-    engine.lineFill = pending;
+    if (!engine.spoolReading) writeRenderedHeaderLines();
   } else {
     // Level with the text of column 1, below the header band.
     for (int i = 0; i < s.headerLineCount; ++i) {

@@ -1,5 +1,6 @@
 // Printed lines: counting and numbering a finished segment, the line
-// range, and writing the indent, the line-number prefix and the text.
+// range, and writing every printed line (text segments and header lines)
+// with its indent, its line-number prefix and its text.
 
 #include <cstdio>
 #include <cstring>
@@ -20,8 +21,8 @@ constexpr char kExitLanguageTail[] = "%-12345X";
 constexpr size_t kExitLanguageTailSize = sizeof kExitLanguageTail - 1;
 constexpr char kBlanks[] = "                                                                ";
 
-// The escape expansion is built here, piece by piece, so that no segment
-// can overrun it and no other user of scratchBuffer is disturbed.
+// The escape expansion is built here, piece by piece, so that no line can
+// overrun it.
 char expansion[kScratchSize];
 
 void discardSegment() {
@@ -97,17 +98,18 @@ bool emitSegment(bool withLineEnd) {
 
 void emitLine() { emitSegment(false); }
 
-void writeSegment() { writeSegmentLine(false); }
-
 void writeSegmentLine(bool withLineEnd) {
+  writePrintedLine(engine.lineBuffer, engine.lineFill, engine.lineCapacity,
+                   settings.lineNumbersOn != 0, withLineEnd);
+  engine.lineFill = 0;
+}
+
+void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd) {
   const PrintSettings& s = settings;
-  if (!outputPasses()) {
-    engine.lineFill = 0;
-    return;
-  }
+  if (!outputPasses()) return;
   // The indent and the line-number prefix are assembled here; with the
   // text behind them they leave in one write when they fit, as they do but
-  // for the longest indents and segments.
+  // for the longest indents and lines.
   char line[sizeof kBlanks + 32 + 512];
   size_t fill = 0;
   for (int32_t indent = s.leftIndent; indent > 0;) {
@@ -120,25 +122,24 @@ void writeSegmentLine(bool withLineEnd) {
     fill += n;
     indent -= static_cast<int32_t>(n);
   }
-  if (s.lineNumbersOn) {
+  if (numbered) {
     int32_t every = s.lineNumberEvery > 0 ? s.lineNumberEvery : 1;
     if (engine.continuation) {
       std::memcpy(line + fill, "   -> ", 6);
       fill += 6;
     } else if (engine.lineCounter % static_cast<uint32_t>(every) == 0) {
-      int n = std::snprintf(line + fill, 32, "%5lu ", static_cast<unsigned long>(engine.lineCounter));
+      int n =
+          std::snprintf(line + fill, 32, "%5lu ", static_cast<unsigned long>(engine.lineCounter));
       if (n > 0) fill += static_cast<size_t>(n < 32 ? n : 31);
     } else {
       std::memcpy(line + fill, kBlanks, 6);
       fill += 6;
     }
   }
-  char* text = engine.lineBuffer;
-  size_t length = engine.lineFill;
   bool plain = settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr;
-  if (plain && fill == 0 && length + 2 <= engine.lineCapacity) {
-    // The text alone: its line end goes behind it in the line buffer's
-    // spare room, and the buffer is written as it is.
+  if (plain && fill == 0 && length + 2 <= room) {
+    // The text alone: its line end goes behind it in the text's spare
+    // room, and the text is written as it is.
     if (withLineEnd) {
       text[length++] = '\r';
       text[length++] = '\n';
@@ -157,7 +158,6 @@ void writeSegmentLine(bool withLineEnd) {
     writeSegmentText(text, length);
     if (withLineEnd) writeOutput("\r\n", 2);
   }
-  engine.lineFill = 0;
 }
 
 void endPrintedLine() {

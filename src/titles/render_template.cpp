@@ -1,12 +1,11 @@
 // Template renderer: fills the compiled title or header lines with the
-// current file's name, date and time and the page number, widens them to
-// the column or page width, writes the header lines into the column and
-// leaves the title for the page renderer.
+// current file's name, date and time and the page number and widens them to
+// the column or page width, into the caller's buffer; the engine positions
+// and writes them.
 
 #include <cstdio>
 #include <cstring>
 
-#include "engine/engine.h"
 #include "files/files.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
@@ -14,8 +13,9 @@
 namespace {
 
 // Room for the longest expanded line, a full format text whose every
-// placeholder is a whole file name; a widened line is cut at this size.
-constexpr size_t kWorkSize = kScratchSize;
+// placeholder is a whole file name; a widened line is cut at this size,
+// whatever the size of the caller's buffer.
+constexpr size_t kWorkSize = kRenderedLineMax + 1;
 static_assert(kFormatTextMax + kTemplateFields * (kFieldTextSize - 1) < kWorkSize);
 
 // Working storage of the renderer: fixed, so rendering never fails for
@@ -91,11 +91,12 @@ void makeFieldText(int16_t kind, char* out, size_t size) {
   out[length] = '\0';
 }
 
-// The width a title or header line is widened to.
-int lineWidth() {
+// The width a title or header line is widened to. Header lines carry no
+// line number, so in column format their width leaves out its columns.
+int lineWidth(bool header) {
   const PrintSettings& s = settings;
   if (s.pageFormat != 0) return s.columnSlotWidth * s.columnsPerPage - 2;
-  return s.charsPerColumn + 1 + (s.lineNumbersOn ? 6 : 0);
+  return s.charsPerColumn + 1 + (s.lineNumbersOn && !header ? 6 : 0);
 }
 
 // The characters a line may take before it reaches its band's right edge.
@@ -106,22 +107,60 @@ int lineWidth() {
 // which brings it up to the frame's right line, never across it.
 int bandWidth(bool header) {
   const PrintSettings& s = settings;
-  const int width = lineWidth();
+  const int width = lineWidth(header);
   if (!header || s.pageFormat == 0) return width;
   const int room = width + 1 - s.leftIndent;
   return room < width ? room : width;
 }
 
-// One header line through the line output, cut to what the line buffer holds.
-void writeHeaderLine(const char* text, size_t length) {
-  size_t count = engine.lineBuffer != nullptr ? length : 0;
-  if (count > engine.lineCapacity) count = engine.lineCapacity;
-  if (count > UINT16_MAX) count = UINT16_MAX;
-  if (count > 0) std::memcpy(engine.lineBuffer, text, count);
-  engine.lineFill = static_cast<uint16_t>(count);
-  writeSegment();
-  endPrintedLine();
-  advanceLine();
+// Entry `index` of the line list of `which`, or null when the list is
+// shorter. The caller's current list is current again on return; the
+// entries stay where they are.
+const FileEntry* templateLine(TemplateKind which, int index) {
+  if (index < 0 || index >= kTemplateLines || !listPush()) return nullptr;
+  const FileEntry* entry =
+      listRestoreSlot(which == TemplateKind::Header ? kHeaderLinesSlot : kTitleLinesSlot)
+          ? listFirst()
+          : nullptr;
+  listPop();
+  for (int i = 0; entry != nullptr && i < index; ++i) entry = entry->next;
+  return entry;
+}
+
+// Renders line `index` of `which` into workArea (NUL-terminated). Returns
+// its length, or -1 when there is no such line.
+int32_t renderLine(TemplateKind which, int index) {
+  const FileEntry* entry = templateLine(which, index);
+  if (entry == nullptr) return -1;
+  const bool header = which == TemplateKind::Header;
+  const CompiledTemplate& table = header ? compiledHeader : compiledTitle;
+  int count = table.fieldCount[index];
+  if (count < 0) count = 0;
+  if (count > kTemplateFields) count = kTemplateFields;
+  const char* fields[kTemplateFields];
+  for (int f = 0; f < kTemplateFields; ++f) fields[f] = fieldTexts[f];
+  for (int f = 0; f < count; ++f) {
+    makeFieldText(table.fieldKind[index][f], fieldTexts[f], kFieldTextSize);
+    // The fields come from the host (the file's name, its date): none of
+    // their bytes may act as a printer command.
+    maskControlBytes(fieldTexts[f], kFieldTextSize);
+  }
+  // A line that does not fit its band is shortened to it: a title keeps its
+  // right part whole, a header line is cut at the band's edge.
+  const size_t length =
+      fitTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields, count,
+                      lineWidth(header), bandWidth(header), !header, workArea, sizeof workArea);
+  return static_cast<int32_t>(length);
+}
+
+// Copies `length` bytes of workArea into `out`, at most `limit` and
+// size - 1 of them, NUL-terminated. Returns the count copied.
+size_t copyOut(size_t length, size_t limit, char* out, size_t size) {
+  size_t kept = length < limit ? length : limit;
+  if (kept > size - 1) kept = size - 1;
+  std::memcpy(out, workArea, kept);
+  out[kept] = '\0';
+  return kept;
 }
 
 }  // namespace
@@ -248,44 +287,21 @@ size_t fitTemplateLine(const char* format, int16_t fillMark, int16_t justificati
   return edge;
 }
 
-void renderTemplate(TemplateKind which) {
-  const bool header = which == TemplateKind::Header;
-  const CompiledTemplate& table = header ? compiledHeader : compiledTitle;
-  if (!header) scratchBuffer[0] = '\0';
-
-  // Take the first line of the template's list, then give the caller's
-  // current list back at once: the entries stay where they are.
-  if (!listPush()) return;
-  FileEntry* entry =
-      listRestoreSlot(header ? kHeaderLinesSlot : kTitleLinesSlot) ? listFirst() : nullptr;
-  listPop();
-
-  const char* fields[kTemplateFields];
-  for (int f = 0; f < kTemplateFields; ++f) fields[f] = fieldTexts[f];
-  const int width = lineWidth();
-  const int band = bandWidth(header);
-
-  for (int index = 0; entry != nullptr && index < kTemplateLines; entry = entry->next, ++index) {
-    int count = table.fieldCount[index];
-    if (count < 0) count = 0;
-    if (count > kTemplateFields) count = kTemplateFields;
-    for (int f = 0; f < count; ++f) {
-      makeFieldText(table.fieldKind[index][f], fieldTexts[f], kFieldTextSize);
-      // The fields come from the host (the file's name, its date): none
-      // of their bytes may act as a printer command.
-      maskControlBytes(fieldTexts[f], kFieldTextSize);
-    }
-    // A line that does not fit its band is shortened to it: a title keeps
-    // its right part whole, a header line is cut at the band's edge.
-    const size_t length =
-        fitTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields,
-                        count, width, band, !header, workArea, sizeof workArea);
-    if (header) {
-      writeHeaderLine(workArea, length);
-    } else {
-      const size_t kept = length < kTitleTextMax ? length : kTitleTextMax;
-      std::memcpy(scratchBuffer, workArea, kept);
-      scratchBuffer[kept] = '\0';
-    }
+size_t renderTitle(char* out, size_t size) {
+  if (size == 0) return 0;
+  out[0] = '\0';
+  size_t length = 0;
+  for (int index = 0;; ++index) {
+    const int32_t rendered = renderLine(TemplateKind::Title, index);
+    if (rendered < 0) return length;
+    length = copyOut(static_cast<size_t>(rendered), kTitleTextMax, out, size);
   }
+}
+
+int32_t renderHeaderLine(int line, char* out, size_t size) {
+  if (size == 0) return -1;
+  out[0] = '\0';
+  const int32_t rendered = renderLine(TemplateKind::Header, line);
+  if (rendered < 0) return -1;
+  return static_cast<int32_t>(copyOut(static_cast<size_t>(rendered), sizeof workArea, out, size));
 }

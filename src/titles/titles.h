@@ -14,10 +14,14 @@ constexpr int kTemplateFields = 10;
 // while its codes still act and compiling goes on with the next line.
 constexpr size_t kFormatTextMax = 199;
 
-// Longest title text left in scratchBuffer. The page renderer formats its
-// own commands from scratchBuffer's byte 1000 on while the title waits in
-// front of it, so a longer title is cut here.
+// Longest title text renderTitle gives: a longer title is cut here, as it
+// always has been (the title once waited in a shared 4000-byte text area in
+// front of the commands formatted from its byte 1000 on).
 constexpr size_t kTitleTextMax = 999;
+
+// Longest line the renderer makes: a line widened or expanded past it is
+// cut there.
+constexpr size_t kRenderedLineMax = 3999;
 
 // Size of one field text slot: room for a whole host file name (the longest
 // date or time text is 19 characters).
@@ -50,7 +54,7 @@ struct CompiledTemplate {
   int16_t fieldPosition[kTemplateLines][kTemplateFields] = {};  // of each "%s"
 };
 
-// Written by compileTemplate, read by renderTemplate.
+// Written by compileTemplate, read by renderTitle and renderHeaderLine.
 extern CompiledTemplate compiledHeader;
 extern CompiledTemplate compiledTitle;
 
@@ -66,15 +70,23 @@ extern const char* const monthNames[13];
 // and keeps only the lines ended before it.
 uint8_t compileTemplate(TemplateKind which, bool fromFile, const char* source, size_t length);
 
-// Renders the compiled lines of `which` for the page or column being
-// started, from the file fields and the page number in settings, each kept
+// Rendering: the compiled lines filled from the file fields and the page
+// number in settings for the page or column being started, each kept
 // within its band (fitTemplateLine: a title shortens its part before the
-// fill mark, a header line is cut). Header lines are written into the
-// column through the line output (each cut to engine.lineCapacity);
-// scratchBuffer is not touched. The title is left, NUL-terminated and at
-// most kTitleTextMax characters, in scratchBuffer (empty when there is no
-// title line). The caller's current list is kept.
-void renderTemplate(TemplateKind which);
+// fill mark, a header line is cut). Each result goes NUL-terminated into
+// the caller's `out` of `size` >= 1 bytes; nothing is written to the
+// output, and the caller's current list is current again on return.
+
+// The title line, cut at kTitleTextMax characters and at size - 1; empty
+// when there is no compiled title line (of several, the last one is
+// rendered). Returns its length.
+size_t renderTitle(char* out, size_t size);
+
+// Header line `line` (0 for the first), widened to the width without the
+// line-number columns (header lines carry no line numbers) and cut at
+// size - 1. Returns its length, or -1 (`out` empty) when the header has no
+// line `line`.
+int32_t renderHeaderLine(int line, char* out, size_t size);
 
 // Clears both compiled templates (start-up and test fixtures). The line
 // lists are left to their slots.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine_fixture.h"
+#include "files/files.h"
 #include "support/pcl_expect.h"
 
 namespace {
@@ -277,6 +278,98 @@ TEST_F(RenderTest, HeldColumnGetsNoFurnitureWhenItIsHeld) {
   }
   EXPECT_EQ(frameLines, 2);
   EXPECT_EQ(front.leftMargins(), (std::vector<int>{1}));
+}
+
+// Header lines compiled from /H text and written by the engine into every
+// column it starts, ahead of the segment that started it.
+class HeaderLinesTest : public EngineTest {
+ protected:
+  void TearDown() override {
+    if (listRestoreSlot(kHeaderLinesSlot)) listFreeAll();
+    listSaveSlot(kHeaderLinesSlot);
+    EngineTest::TearDown();
+  }
+  void compileHeader(const std::string& source) {
+    settings.headerLineCount =
+        compileTemplate(TemplateKind::Header, false, source.data(), source.size());
+  }
+};
+
+TEST_F(HeaderLinesTest, PrintedBehindTheIndentWithoutNumbersAheadOfTheFirstLine) {
+  settings.leftIndent = 3;
+  settings.lineNumbersOn = 1;
+  settings.lineNumberEvery = 1;
+  compileHeader("L$MCR~$JRPg $PN");
+  ASSERT_EQ(settings.headerLineCount, 2);
+  openRun();
+  const size_t width = static_cast<size_t>(settings.charsPerColumn) + 1;
+  const int perColumn = settings.linesPerColumn - 2;
+  composeText(numberedLines(perColumn + 1));
+  const PclSide side = paper().sides[0];
+  const std::vector<int> margins = side.leftMargins();
+  ASSERT_EQ(margins.size(), 2u);
+  const std::string indent(3, ' ');
+  // The header lines take the column's first rows: the indent, no number,
+  // and the width of the text without the number columns.
+  Lines first = rows(side, margins[0]);
+  ASSERT_EQ(first.size(), static_cast<size_t>(perColumn + 2));
+  EXPECT_EQ(first[0], indent + "L" + std::string(width - 2, ' ') + "R");
+  EXPECT_EQ(first[1], indent + std::string(width - 4, ' ') + "Pg 1");
+  // The segment that started the column comes after them, numbered.
+  EXPECT_EQ(first[2], indent + "    1 line 1");
+  EXPECT_EQ(first.back(),
+            indent + "   " + std::to_string(perColumn) + " line " + std::to_string(perColumn));
+  Lines second = rows(side, margins[1]);
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second[1], indent + std::string(width - 4, ' ') + "Pg 2");
+  EXPECT_EQ(second[2], indent + "   " + std::to_string(perColumn + 1) + " line " +
+                           std::to_string(perColumn + 1));
+}
+
+TEST_F(HeaderLinesTest, EscapeBytesPrintAsTheTextDoes) {
+  // Each escape byte as transparent print data, but the one that begins a
+  // Universal Exit Language command prints as "?".
+  compileHeader(
+      "a\x1b"
+      "E~b\x1b%-12345X");
+  ASSERT_EQ(settings.headerLineCount, 2);
+  composeText(
+      "t\x1b"
+      "E\r\n");
+  const std::string out = output();
+  EXPECT_NE(out.find("\ra\x1b&p1X\x1b"
+                     "E\r\nb?%-12345X\r\nt\x1b&p1X\x1b"
+                     "E\r\n\f"),
+            std::string::npos)
+      << showPcl(out);
+}
+
+TEST_F(HeaderLinesTest, HeaderLineIsCutToTheLineCapacity) {
+  compileHeader("0123456789ABCDEF~$JRx");
+  openRun();
+  engine.lineCapacity = 10;
+  composeText("text\r\n");
+  const PclSide side = paper().sides[0];
+  EXPECT_EQ(rows(side, side.leftMargins()[0]), (Lines{"0123456789", std::string(10, ' '), "text"}));
+}
+
+TEST_F(HeaderLinesTest, NoneWrittenInAColumnAfterTheFirstInPageFormat) {
+  settings.pageFormat = 1;
+  settings.columnsPerPage = 2;
+  compileHeader("HEAD~$PN");
+  openRun();
+  const int perColumn = settings.linesPerColumn - 2;
+  composeText(numberedLines(perColumn + 2));
+  const PclSide side = paper().sides[0];
+  ASSERT_EQ(side.leftMargins().size(), 2u);
+  Lines first = rows(side, side.leftMargins()[0]);
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0].substr(0, 4), "HEAD");
+  EXPECT_EQ(first[2], "line 1");
+  // The second column leaves the header rows blank and starts level.
+  EXPECT_EQ(rows(side, side.leftMargins()[1]),
+            (Lines{"", "", "line " + std::to_string(perColumn + 1),
+                   "line " + std::to_string(perColumn + 2)}));
 }
 
 }  // namespace

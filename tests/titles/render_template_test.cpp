@@ -1,12 +1,10 @@
 // The template renderer: field texts, widths, the fill mark and the
-// justifications, and where the title and header lines go.
+// justifications, and the title and header lines it hands to the caller.
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "dos/dos.h"
-#include "output/output.h"
-#include "support/run.h"
 #include "titles/template_fixture.h"
 
 namespace {
@@ -28,15 +26,33 @@ void setReportFile() {
   settings.lineNumbersOn = 0;
 }
 
-std::string renderTitle(const std::string& source) {
+// Compiles `source` as the /T text and renders the title.
+std::string renderedTitle(const std::string& source) {
   EXPECT_EQ(compileTemplate(TemplateKind::Title, false, source.data(), source.size()), 1) << source;
-  renderTemplate(TemplateKind::Title);
-  return scratchBuffer;
+  char out[kScratchSize];
+  const size_t length = renderTitle(out, sizeof out);
+  EXPECT_EQ(length, std::strlen(out)) << source;
+  return out;
+}
+
+// The rendered header lines, each checked against its returned length.
+std::vector<std::string> headerLines(size_t size = kScratchSize) {
+  std::vector<std::string> lines;
+  std::vector<char> out(size);
+  for (int line = 0;; ++line) {
+    const int32_t length = renderHeaderLine(line, out.data(), out.size());
+    if (length < 0) {
+      EXPECT_STREQ(out.data(), "") << "line " << line;
+      return lines;
+    }
+    EXPECT_EQ(static_cast<size_t>(length), std::strlen(out.data())) << "line " << line;
+    lines.emplace_back(out.data());
+  }
 }
 
 TEST_F(RenderTemplateTest, DefaultTitleOfTheWorkedExample) {
   setReportFile();
-  EXPECT_EQ(renderTitle("$FN$MC$Fd  $Ft  Pg $PN"),
+  EXPECT_EQ(renderedTitle("$FN$MC$Fd  $Ft  Pg $PN"),
             "REPORT.TXT" + std::string(11, ' ') + "3-5-90  2:07p  Pg 3");
 }
 
@@ -65,7 +81,7 @@ TEST_F(RenderTemplateTest, FieldTexts) {
     settings.fileHour = c.hour;
     settings.fileMinute = c.minute;
     settings.pageNumber = c.page;
-    EXPECT_EQ(renderTitle(c.title), c.expected) << c.title;
+    EXPECT_EQ(renderedTitle(c.title), c.expected) << c.title;
   }
 }
 
@@ -89,7 +105,7 @@ TEST_F(RenderTemplateTest, WidthInColumnAndPageFormat) {
     settings.columnSlotWidth = c.slotWidth;
     settings.columnsPerPage = c.columns;
     settings.lineNumbersOn = c.lineNumbers;
-    const std::string title = renderTitle("$JRX");
+    const std::string title = renderedTitle("$JRX");
     EXPECT_EQ(title, std::string(c.width - 1, ' ') + "X") << c.what;
   }
 }
@@ -136,37 +152,68 @@ TEST_F(RenderTemplateTest, ExpandedLineIsCutAtItsBuffer) {
   EXPECT_STREQ(out, "A     B");
 }
 
-TEST_F(RenderTemplateTest, WholeLongFileNameAndTitleKeptInFrontOfByte1000) {
+TEST_F(RenderTemplateTest, WholeLongFileNameAndTitleCutAtItsLimitAndAtTheBuffer) {
   setReportFile();
   settings.charsPerColumn = 2000;  // a band wider than the title's room
   const std::string name(kFileNameSize - 1, 'N');
   std::strcpy(settings.fileName, name.c_str());
-  EXPECT_EQ(renderTitle("[$FN]"), "[" + name + "]");
+  EXPECT_EQ(renderedTitle("[$FN]"), "[" + name + "]");
 
-  std::memset(scratchBuffer, '#', kScratchSize);
-  const std::string five = renderTitle("$FN$FN$FN$FN$FN");
-  EXPECT_EQ(five, std::string(kTitleTextMax, 'N'));
-  EXPECT_EQ(scratchBuffer[kTitleTextMax + 1], '#');
+  // Five whole names are cut at kTitleTextMax, whatever room the caller
+  // gives; a smaller buffer cuts it at its size, and no byte is written
+  // behind either.
+  const std::string source = "$FN$FN$FN$FN$FN";
+  ASSERT_EQ(compileTemplate(TemplateKind::Title, false, source.data(), source.size()), 1);
+  char out[kScratchSize];
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(renderTitle(out, sizeof out), kTitleTextMax);
+  EXPECT_EQ(std::string(out), std::string(kTitleTextMax, 'N'));
+  EXPECT_EQ(out[kTitleTextMax + 1], '#');
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(renderTitle(out, 8), 7u);
+  EXPECT_STREQ(out, "NNNNNNN");
+  EXPECT_EQ(out[8], '#');
+  EXPECT_EQ(renderTitle(out, 1), 0u);
+  EXPECT_STREQ(out, "");
 }
 
 TEST_F(RenderTemplateTest, CallersCurrentListIsKept) {
   setReportFile();
-  const std::string source = "$FN";
-  ASSERT_EQ(compileTemplate(TemplateKind::Title, false, source.data(), source.size()), 1);
+  ASSERT_EQ(compile(TemplateKind::Title, false, "$FN"), 1);
+  ASSERT_EQ(compile(TemplateKind::Header, false, "A~B"), 2);
   listClear();
   ASSERT_NE(listAppend("C:\\FILES\\A.TXT", nullptr), nullptr);
-  renderTemplate(TemplateKind::Title);
-  EXPECT_STREQ(scratchBuffer, "REPORT.TXT");
+  char out[64];
+  renderTitle(out, sizeof out);
+  EXPECT_STREQ(out, "REPORT.TXT");
+  EXPECT_EQ(renderHeaderLine(1, out, sizeof out), 1);
+  EXPECT_STREQ(out, "B");
   ASSERT_NE(listFirst(), nullptr);
   EXPECT_STREQ(listFirst()->text, "C:\\FILES\\A.TXT");
   EXPECT_EQ(listFirst(), listLast());
   listFreeAll();
 }
 
-TEST_F(RenderTemplateTest, TitleIsEmptyWithoutCompiledLines) {
-  std::strcpy(scratchBuffer, "stale");
-  renderTemplate(TemplateKind::Title);
-  EXPECT_STREQ(scratchBuffer, "");
+TEST_F(RenderTemplateTest, NothingRenderedWithoutCompiledLines) {
+  char out[16];
+  std::strcpy(out, "stale");
+  EXPECT_EQ(renderTitle(out, sizeof out), 0u);
+  EXPECT_STREQ(out, "");
+  std::strcpy(out, "stale");
+  EXPECT_EQ(renderHeaderLine(0, out, sizeof out), -1);
+  EXPECT_STREQ(out, "");
+}
+
+TEST_F(RenderTemplateTest, RenderingLeavesScratchBufferAlone) {
+  setReportFile();
+  settings.charsPerColumn = 200;  // the long lines fit their band
+  ASSERT_EQ(compile(TemplateKind::Title, false, "$FN$FN$FN$FN$FN$FN"), 1);
+  ASSERT_EQ(compile(TemplateKind::Header, false, "$FN$FN$FN$FN$FN$FN~B"), 2);
+  std::memset(scratchBuffer, '#', kScratchSize);
+  char out[kScratchSize];
+  EXPECT_EQ(renderTitle(out, sizeof out), 60u);
+  EXPECT_EQ(renderHeaderLine(0, out, sizeof out), 60);
+  EXPECT_EQ(std::string(scratchBuffer, kScratchSize), std::string(kScratchSize, '#'));
 }
 
 TEST_F(RenderTemplateTest, LinesFittedToTheirBand) {
@@ -234,7 +281,7 @@ TEST_F(RenderTemplateTest, TitleNeverWiderThanItsBandAndItsRightPartWhole) {
           std::string name(nameLength, 'n');
           if (nameLength > 0) name.back() = 'Z';  // the end that tells files apart
           std::strcpy(settings.fileName, name.c_str());
-          const std::string rendered = renderTitle(title);
+          const std::string rendered = renderedTitle(title);
           const size_t width = static_cast<size_t>(chars) + 1;
           const std::string where = std::string(title) + " width " + std::to_string(width) +
                                     " name " + std::to_string(nameLength) + " page " +
@@ -264,92 +311,83 @@ TEST_F(RenderTemplateTest, TitleNeverWiderThanItsBandAndItsRightPartWhole) {
   }
 }
 
-// Header lines go to a scratch output file through the line output.
-class RenderHeaderTest : public TemplateTest {
- protected:
-  void SetUp() override {
-    TemplateTest::SetUp();
-    resetOutput();
+TEST_F(RenderTemplateTest, HeaderLines) {
+  // Column format 40 wide; page format two slots of 30, 58 wide.
+  struct Layout {
+    int16_t pageFormat, leftIndent;
+    uint8_t lineNumbers;
+  };
+  using Lines = std::vector<std::string>;
+  const std::string blanks(60, ' ');
+  const auto pad = [&](size_t n, const std::string& text) { return blanks.substr(0, n) + text; };
+  struct Case {
+    const char* what;
+    const char* source;  // /H text
+    Layout layout;
+    Lines expected;
+  } cases[] = {
+      {"fill mark, centre, right, a lone percent",
+       "L$MCR~$JCmiddle~$JR$FN~100%",
+       {0, 0, 0},
+       {"L" + pad(38, "R"), pad(17, "middle"), pad(30, "REPORT.TXT"), pad(36, "100%")}},
+      {"left adds nothing; an empty line stays empty", "$JLleft~~$JL", {0, 0, 0}, {"left", "", ""}},
+      {"the page number and the dates; a justification holds for the next line",
+       "$JR$PN~$FD $FT",
+       {0, 0, 0},
+       {pad(39, "3"), pad(21, "March 5, 1990 14:07")}},
+      {"line numbers do not widen a header line, as they widen the title",
+       "L$MCR",
+       {0, 0, 1},
+       {"L" + pad(38, "R")}},
+      {"the left indent does not narrow a column-format line",
+       "L$MCR",
+       {0, 4, 0},
+       {"L" + pad(38, "R")}},
+      {"a long line is cut at the edge, the mark gives no priority",
+       "$FN$FN$FN$FN$MC Pg $PN~short",
+       {0, 0, 0},
+       {"REPORT.TXTREPORT.TXTREPORT.TXTREPORT.TXT", "short"}},
+      {"page format without an indent takes the width", "L$MCR", {1, 0, 0}, {"L" + pad(56, "R")}},
+      // The engine moves the lines right by the left indent of 4, so those
+      // that end at the right edge end 3 characters sooner, on the frame's
+      // right line, and a centred line keeps its place unless it reaches
+      // that line; line numbers change nothing in page format.
+      {"page format behind the left indent",
+       "L$MCR~$JRright~$JCmiddle~$JL$FN$FN$FN$FN$FN$FN",
+       {1, 4, 1},
+       {"L" + pad(53, "R"), pad(50, "right"), pad(26, "middle"),
+        "REPORT.TXTREPORT.TXTREPORT.TXTREPORT.TXTREPORT.TXTREPOR"}},
+  };
+  for (const Case& c : cases) {
     setReportFile();
-    settings.pageRangeState = kNoRange;
-    settings.sideState = 3;
-    settings.linesPerColumn = 60;
-    settings.outputHandle = dosCreate(dir.at("OUT.PCL").c_str(), 0);
-    ASSERT_GE(settings.outputHandle, 0);
-    ASSERT_TRUE(allocateEngineBuffers());
+    settings.charsPerColumn = 39;
+    settings.pageFormat = c.layout.pageFormat;
+    settings.columnSlotWidth = 30;
+    settings.columnsPerPage = 2;
+    settings.leftIndent = c.layout.leftIndent;
+    settings.lineNumbersOn = c.layout.lineNumbers;
+    ASSERT_EQ(compile(TemplateKind::Header, false, c.source), c.expected.size()) << c.what;
+    EXPECT_EQ(headerLines(), c.expected) << c.what;
   }
-  void TearDown() override {
-    releaseEngineBuffers();
-    if (settings.outputHandle >= 0) dosClose(settings.outputHandle);
-    settings.outputHandle = -1;
-    TemplateTest::TearDown();
-  }
-
-  // Compiles `source` as /H text, renders it and returns what was written.
-  std::string renderHeader(const std::string& source, uint8_t lines) {
-    EXPECT_EQ(compileTemplate(TemplateKind::Header, false, source.data(), source.size()), lines);
-    renderTemplate(TemplateKind::Header);
-    dosClose(settings.outputHandle);
-    settings.outputHandle = -1;
-    return dir.read("OUT.PCL");
-  }
-
-  ScratchDir dir;
-};
-
-TEST_F(RenderHeaderTest, HeaderLinesAreWidenedAndWrittenAsPrintedLines) {
-  const std::string written = renderHeader("L$MCR~$JCmiddle~$JR$FN~100%", 4);
-  EXPECT_EQ(written, "L" + std::string(38, ' ') + "R\r\n" + std::string(17, ' ') + "middle\r\n" +
-                         std::string(30, ' ') + "REPORT.TXT\r\n" + std::string(36, ' ') +
-                         "100%\r\n");
-  EXPECT_EQ(engine.lineInColumn, 5);  // each line advanced the column
-  EXPECT_EQ(engine.lineFill, 0);
 }
 
-TEST_F(RenderHeaderTest, HeaderFromAFileKeepsTildeAndUnderscore) {
-  const std::string source = "a~b_c\r\n$JR$~$_\r\nlast line without an end";
-  ASSERT_EQ(compileTemplate(TemplateKind::Header, true, source.data(), source.size()), 2);
-  renderTemplate(TemplateKind::Header);
-  dosClose(settings.outputHandle);
-  settings.outputHandle = -1;
-  EXPECT_EQ(dir.read("OUT.PCL"), "a~b_c\r\n" + std::string(38, ' ') + "~_\r\n");
+TEST_F(RenderTemplateTest, HeaderFromAFileKeepsTildeAndUnderscore) {
+  setReportFile();
+  ASSERT_EQ(compile(TemplateKind::Header, true, "a~b_c\r\n$JR$~$_\r\nlast line without an end"), 2);
+  EXPECT_EQ(headerLines(), (std::vector<std::string>{"a~b_c", std::string(38, ' ') + "~_"}));
 }
 
-TEST_F(RenderHeaderTest, HeaderLinesAreCutAtTheirBandsEdge) {
-  // Column format, 40 characters: a long line is cut at the edge, the fill
-  // mark gives no priority to the part after it.
-  const std::string longName(60, 'n');
-  std::strcpy(settings.fileName, longName.c_str());
-  EXPECT_EQ(renderHeader("$FN$MC Pg $PN~short", 2), std::string(40, 'n') + "\r\n" + "short\r\n");
-}
-
-TEST_F(RenderHeaderTest, PageFormatHeaderLinesEndAtTheFrameBehindTheLeftIndent) {
-  // Page format, two slots of 30: the width is 58 from the text position,
-  // and the left indent of 4 moves every header line right by 4; those that
-  // end at the right edge end 3 characters sooner, on the frame's right
-  // line, and a centred line keeps its place unless it reaches that line.
-  settings.pageFormat = 1;
-  settings.columnSlotWidth = 30;
-  settings.columnsPerPage = 2;
-  settings.leftIndent = 4;
-  const std::string written = renderHeader("L$MCR~$JRright~$JCmiddle~" + std::string(60, 'x'), 4);
-  EXPECT_EQ(written, "    L" + std::string(53, ' ') + "R\r\n    " + std::string(50, ' ') +
-                         "right\r\n    " + std::string(26, ' ') + "middle\r\n    " +
-                         std::string(55, 'x') + "\r\n");
-}
-
-TEST_F(RenderHeaderTest, HeaderLineIsCutToTheLineBuffer) {
-  engine.lineCapacity = 10;
-  EXPECT_EQ(renderHeader("0123456789ABCDEF~$JRx", 2),
-            "0123456789\r\n" + std::string(10, ' ') + "\r\n");
-}
-
-TEST_F(RenderHeaderTest, HeaderLinesLeaveScratchBufferAlone) {
-  settings.charsPerColumn = 200;  // the long line fits its band
-  std::memset(scratchBuffer, '#', kScratchSize);
-  const std::string written = renderHeader("$FN$FN$FN$FN$FN$FN~B", 2);
-  EXPECT_EQ(std::string(scratchBuffer, kScratchSize), std::string(kScratchSize, '#'));
-  EXPECT_EQ(written.size(), 6 * 10 + 2 + 1 + 2u);
+TEST_F(RenderTemplateTest, HeaderLineIsCutAtTheCallersBuffer) {
+  setReportFile();
+  ASSERT_EQ(compile(TemplateKind::Header, false, "0123456789ABCDEF~$JRx"), 2);
+  EXPECT_EQ(headerLines(11), (std::vector<std::string>{"0123456789", std::string(10, ' ')}));
+  // The tenth line is the last there can be.
+  ASSERT_EQ(compile(TemplateKind::Header, false, "0~1~2~3~4~5~6~7~8~9"), 10);
+  char out[4];
+  EXPECT_EQ(renderHeaderLine(9, out, sizeof out), 1);
+  EXPECT_STREQ(out, "9");
+  EXPECT_EQ(renderHeaderLine(10, out, sizeof out), -1);
+  EXPECT_EQ(renderHeaderLine(-1, out, sizeof out), -1);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "files/files.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
@@ -16,7 +15,6 @@ class TemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSettings();
-    resetEngine();
     resetFileLists();
     resetTemplates();
   }

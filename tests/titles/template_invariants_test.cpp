@@ -34,7 +34,6 @@ TEST_F(TemplateInvariantsTest, RandomSourcesKeepLimitsAndTablesAgreeWithTexts) {
   std::mt19937 random(12345);
   std::strcpy(settings.fileName, std::string(kFileNameSize - 1, 'N').c_str());
   settings.charsPerColumn = 150;
-  ASSERT_TRUE(allocateEngineBuffers());
   for (int round = 0; round < 3000; ++round) {
     // Half the sources are made of whole codes, which reach the field and
     // length limits; the other half of single characters, which also stop.
@@ -69,14 +68,23 @@ TEST_F(TemplateInvariantsTest, RandomSourcesKeepLimitsAndTablesAgreeWithTexts) {
       EXPECT_LE(static_cast<size_t>(table.fillMark[l]), text.size()) << source;
       EXPECT_LE(table.justification[l], kJustifyRight) << source;
     }
-    renderTemplate(which);
+    // Never wider than its band, the column's width of 150 + 1, and each
+    // line as long as its return says.
+    char out[kScratchSize];
     if (which == TemplateKind::Title) {
-      EXPECT_LE(std::strlen(scratchBuffer), kTitleTextMax);
-      // Never wider than its band: the column's width, 150 + 1.
-      EXPECT_LE(std::strlen(scratchBuffer), 151u) << source;
+      const size_t length = renderTitle(out, sizeof out);
+      EXPECT_EQ(length, std::strlen(out)) << source;
+      EXPECT_LE(length, kTitleTextMax) << source;
+      EXPECT_LE(length, 151u) << source;
+    } else {
+      for (int l = 0; l < lines; ++l) {
+        const int32_t length = renderHeaderLine(l, out, sizeof out);
+        EXPECT_EQ(length, static_cast<int32_t>(std::strlen(out))) << source;
+        EXPECT_LE(length, 151) << source;
+      }
+      EXPECT_EQ(renderHeaderLine(lines, out, sizeof out), -1) << source;
     }
   }
-  releaseEngineBuffers();
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ struct EngineState {
   // Per back position 1..5: the column held for it lay before the page
   // range, so its placement prints nothing either.
   uint8_t heldBeforeRange[6] = {};
+  // columnsPrinted when the held columns were last placed: the sheet after
+  // them starts afresh, its first column on the front. A full sheet takes
+  // an even number of columns, so with files kept together every other
+  // column is held counted from here.
+  int32_t columnsBeforeSheet = 0;
 };
 
 // Read and written by the engine and the run driver (per-file resets).

@@ -30,7 +30,12 @@ void applySpoolRule() {
   engine.spoolReading = 0;
   if (s.pageFormat == 0 && s.duplexMode == 2 && s.columnsPerPage > 1) {
     if (s.currentSide != 2) {
-      bool even = s.keepFilesTogether ? (s.columnsPrinted % 2 == 0) : (s.pageNumber % 2 == 0);
+      // Counted from the sheet that began after the last placing: a copy
+      // that starts on a new sheet after a copy of an odd number of columns
+      // would otherwise hold its first column, for a position that the
+      // back then fills itself, and that column would be lost.
+      const int32_t ofSheet = s.columnsPrinted - engine.columnsBeforeSheet;
+      bool even = s.keepFilesTogether ? (ofSheet % 2 == 0) : (s.pageNumber % 2 == 0);
       engine.spoolWriting = even ? 1 : 0;
     } else if (s.columnOnSide > 1) {
       engine.spoolReading = 1;
@@ -125,6 +130,7 @@ void spoolFlush() {
   engine.spoolReading = 0;
   setReplayDropped(false);
   engine.heldColumns = 0;
+  engine.columnsBeforeSheet = s.columnsPrinted;
   for (uint8_t& before : engine.heldBeforeRange) before = 0;
   for (uint8_t& parts : engine.partsWritten) parts = 0;
   engine.spoolFlushing = 0;

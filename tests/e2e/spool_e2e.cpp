@@ -202,6 +202,39 @@ TEST_F(SpoolEndToEnd, FilesKeptTogetherFollowTheRunsColumnCount) {
   expectNothingLeft();
 }
 
+TEST_F(SpoolEndToEnd, FilesKeptTogetherEveryCopyPrintsEveryColumn) {
+  // A copy that ends with held columns has them placed on its last back;
+  // the next copy starts on a new sheet, its first column on the front.
+  // Counted over the run instead, a copy after one of an odd number of
+  // columns held its first column, and a held column was never placed.
+  for (const std::vector<int>& pages :
+       {std::vector<int>{3}, {7}, {5, 2}, {1, 3, 1}, {2, 3}, {4, 4, 1}}) {
+    SCOPED_TRACE(::testing::PrintToString(pages));
+    std::vector<std::string> args = {"/C2", "/DS", "/K", "/X2", kTitle, kHeader, "/OOUT.PCL"};
+    std::vector<std::string> names;
+    std::vector<std::string> texts;
+    for (size_t f = 0; f < pages.size(); ++f) {
+      names.push_back(std::string(1, static_cast<char>('A' + f)) + ".TXT");
+      dir.write(names.back(), pagesText(names.back(), pages[f]));
+      for (int p = 1; p <= pages[f]; ++p) {
+        texts.push_back("T" + names.back() + std::to_string(p) + "@");
+      }
+    }
+    args.insert(args.end(), names.begin(), names.end());
+    CommandResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const std::string& text : texts) {
+      int found = 0;
+      for (const std::vector<std::string>& side : readSides(dir.read("OUT.PCL"))) {
+        for (const std::string& s : side) found += s.rfind(text, 0) == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(found, 2) << text << " once in each copy";
+    }
+    expectNothingLeft();
+    for (const std::string& name : names) std::filesystem::remove(dir.at(name));
+  }
+}
+
 TEST_F(SpoolEndToEnd, SpoolFileNamesInTheWorkingDirectoryAreLeftAlone) {
   // Files and links named like spool files in the working directory are
   // neither emptied, followed, nor removed.

@@ -2,7 +2,6 @@
 // header and each file's report, the run totals and the closing commands.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,13 +51,21 @@ void readEnvironment() {
   std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environmentOptions);
 }
 
+// The status of printFile, printPass and printCopies while the run goes on;
+// any other value is the status the run ends with at once.
+constexpr int kRunGoesOn = -1;
+
+// Exit status of a run whose macro file could not be downloaded.
+constexpr int kMacroDownloadFailed = 20;
+
 // Sends the job header straight to the output, then (once per run) the
-// macro file. Ends the program with status 20 when the download fails.
+// macro file. When the download fails, closes the output and returns
+// kMacroDownloadFailed; else kRunGoesOn.
 // The output is opened when the first file is about to print, so that a
 // run that prints nothing starts no print job and no connection.
 bool outputOpened = false;
 
-void startJob() {
+int startJob() {
   if (!settings.dryRun && !outputOpened) {
     openOutput();
     outputOpened = true;
@@ -72,11 +79,11 @@ void startJob() {
     std::printf("\nDownloading Macro File %s\n", settings.macroFilePath);
     if (downloadMacro() != 0) {
       closeOutput();
-      std::fflush(stdout);
-      std::exit(20);
+      return kMacroDownloadFailed;
     }
     settings.macroDownloaded = 1;
   }
+  return kRunGoesOn;
 }
 
 // Totals when the file started, from which a page range's corrections are
@@ -136,7 +143,9 @@ void setFileName(const char* shown) {
   std::snprintf(settings.fileName, sizeof settings.fileName, "%s", name.c_str());
 }
 
-void printFile(const FileEntry* entry) {
+// Prints one file. Returns kRunGoesOn, or the status the run ends with (the
+// file's input is then still open).
+int printFile(const FileEntry* entry) {
   PrintSettings& s = settings;
   // The console shows names as the host holds them, control bytes shown
   // plainly; a copied input by the name it goes by.
@@ -148,13 +157,15 @@ void printFile(const FileEntry* entry) {
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
     std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
-    return;
+    return kRunGoesOn;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
     unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
-  if (s.filesPrinted == 0) startJob();
+  if (s.filesPrinted == 0) {
+    if (int status = startJob(); status != kRunGoesOn) return status;
+  }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
   std::printf("\nPrinting %s\n%s", consoleText(path).c_str(),
@@ -181,16 +192,20 @@ void printFile(const FileEntry* entry) {
   reportFile();
   dosClose(s.inputHandle);
   s.inputHandle = -1;
+  return kRunGoesOn;
 }
 
-// One pass over the file list.
-void printPass() {
+// One pass over the file list. Returns as printFile.
+int printPass() {
   listRestoreSlot(kFilesSlot);
-  for (FileEntry* e = listFirst(); e != nullptr; e = e->next) printFile(e);
+  for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {
+    if (int status = printFile(e); status != kRunGoesOn) return status;
+  }
+  return kRunGoesOn;
 }
 
-// The copy and pass loop.
-void printCopies() {
+// The copy and pass loop. Returns as printFile.
+int printCopies() {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
     // The side a copy starts on is the side the paper is on: after an odd
@@ -209,8 +224,8 @@ void printCopies() {
         prevSides = 0;
         s.currentSide = 1;
       }
-      printPass();
-      if (s.dryRun) return;
+      if (int status = printPass(); status != kRunGoesOn) return status;
+      if (s.dryRun) return kRunGoesOn;
       if (spool.spoolFileCount != 0) {
         spoolFlush();
         break;
@@ -220,6 +235,7 @@ void printCopies() {
       promptBackSide();
     }
   }
+  return kRunGoesOn;
 }
 
 // The closing commands go out after every run that sent a job header,
@@ -249,6 +265,36 @@ void printTotals() {
       std::printf("%d Copies\n", s.copies);
     }
   }
+}
+
+// A refusal of the options: its message, the key wait and the usage screen
+// with the numbers of the moment. Closes the header file the options
+// opened and frees the file list. Returns the exit status, 255.
+int refuseOptions(const OptionError& error) {
+  const std::string message = refusalMessage(error);
+  std::fwrite(message.data(), 1, message.size(), stdout);
+  pressAnyKey();
+  printUsageScreen();
+  if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
+  settings.headerFileHandle = 0;
+  listRestoreSlot(kFilesSlot);
+  listFreeAll();
+  listSaveSlot(kFilesSlot);
+  return 255;
+}
+
+// A run stopped by `status` (a failed macro download) while a file was
+// printing: closes its input, releases the buffers and the file list.
+// Returns `status`.
+int stopRun(int status) {
+  if (settings.inputHandle > 0) dosClose(settings.inputHandle);
+  settings.inputHandle = -1;
+  releaseEngineBuffers();
+  listRestoreSlot(kFilesSlot);
+  listFreeAll();
+  listSaveSlot(kFilesSlot);
+  std::fflush(stdout);
+  return status;
 }
 
 }  // namespace
@@ -314,9 +360,14 @@ int runFolian(int argc, char** argv) {
   setStartupDefaults();
   // Without arguments, text on standard input is printed; without it, the
   // usage screen.
-  if (argc <= 1 && !dosStandardInputHasText()) showUsage();
+  if (argc <= 1 && !dosStandardInputHasText()) {
+    printUsageScreen();
+    return 255;
+  }
 
-  int first = readOptions(argc, argv);
+  int first = argc;
+  OptionError error;
+  if (!readOptions(argc, argv, &first, &error)) return refuseOptions(error);
   recomputeFontGeometry();
   char standardInput[] = "-";
   char* fromInput[] = {standardInput};
@@ -325,7 +376,7 @@ int runFolian(int argc, char** argv) {
   } else {
     expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
   }
-  reconcileOptions();
+  if (!reconcileOptions(&error)) return refuseOptions(error);
   if (!allocateEngineBuffers()) failNoMemory();
 
   listRestoreSlot(kFilesSlot);
@@ -334,7 +385,7 @@ int runFolian(int argc, char** argv) {
       listSort();
       listSaveSlot(kFilesSlot);
     }
-    printCopies();
+    if (int status = printCopies(); status != kRunGoesOn) return stopRun(status);
   }
 
   // With files kept together the last side is ejected by the closing

@@ -36,13 +36,18 @@ class OptionsTest : public ::testing::Test {
     environmentOptionsPresent = false;
   }
 
-  // Runs the reader over "FOLIAN.EXE" and `args`; returns its result.
+  // Runs the reader over "FOLIAN.EXE" and `args`, which it must accept;
+  // returns the index of the first file specification.
   static int read(std::vector<std::string> args) {
     args.insert(args.begin(), "FOLIAN.EXE");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return readOptions(static_cast<int>(args.size()), argv.data());
+    int first = -1;
+    OptionError error;
+    EXPECT_TRUE(readOptions(static_cast<int>(args.size()), argv.data(), &first, &error))
+        << refusalMessage(error);
+    return first;
   }
 };
 
@@ -59,9 +64,12 @@ void runCases(const std::vector<Case>& cases, const std::function<void()>& reset
     args.insert(args.begin(), "FOLIAN.EXE");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    readOptions(static_cast<int>(argv.size()), argv.data());
+    int first = 0;
+    OptionError error;
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_TRUE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error))
+        << shown << refusalMessage(error);
     EXPECT_EQ(c.field(), c.expected) << shown;
   }
 }

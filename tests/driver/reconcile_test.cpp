@@ -46,7 +46,10 @@ class ReconcileTest : public ::testing::Test {
     args.insert(args.begin(), "FOLIAN.EXE");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    readOptions(static_cast<int>(argv.size()), argv.data());
+    int first = 0;
+    OptionError error;
+    EXPECT_TRUE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error))
+        << refusalMessage(error);
     recomputeFontGeometry();
     releaseFiles();
     for (int i = 0; i < files; ++i) {
@@ -54,8 +57,10 @@ class ReconcileTest : public ::testing::Test {
     }
     listSaveSlot(kFilesSlot);
     testing::internal::CaptureStdout();
-    reconcileOptions();
-    return testing::internal::GetCapturedStdout();
+    const bool accepted = reconcileOptions(&error);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(accepted) << console;
+    return console;
   }
 };
 

@@ -22,14 +22,10 @@
 
 namespace {
 
-struct Run {
-  ArgumentVector* arguments;
-  int status;
-};
-
-void printRun(void* context) {
-  Run& run = *static_cast<Run*>(context);
-  run.status = runFolian(run.arguments->argc(), run.arguments->argv());
+// A whole run of FOLIAN with `words` as its arguments; returns its status.
+int printRun(const std::vector<std::string>& words) {
+  ArgumentVector arguments("FOLIAN.EXE", words);
+  return runFolian(arguments.argc(), arguments.argv());
 }
 
 // The PCL and the report counts of the last run.
@@ -116,20 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words = chooseOptions(data[0], data[1], data[2]);
   words.push_back("/OOUT.PCL");
   words.push_back("IN.TXT");
-  ArgumentVector arguments("FOLIAN.EXE", words);
-  Run run{&arguments, -1};
-  int status = runCatchingExit(printRun, &run);
+  const int status = printRun(words);
   // A refused combination of options ends in the usage screen (255); a
   // run that starts ends with 0.
-  if (lastRunExited() ? status != 255 : run.status != 0) {
-    std::fprintf(stderr, "the run ended with status %d\n", lastRunExited() ? status : run.status);
+  if (status != 0 && status != 255) {
+    std::fprintf(stderr, "the run ended with status %d\n", status);
     std::abort();
   }
+  const bool printed = status == 0;
   // Every side written ends with a form feed, and the text never passes
   // one on: the sides counted are the form feeds in the output. (Ranges,
   // kept files and two-pass runs count differently by design.)
   const bool countable = !(data[1] & 0x70) && !(data[0] & 0x80) && (data[2] & 3) != 3;
-  if (!lastRunExited() && countable) {
+  if (printed && countable) {
     std::string pcl = readHostFile("OUT.PCL");
     long sides = static_cast<long>(std::count(pcl.begin(), pcl.end(), '\f'));
     if (sides != settings.sidesPrinted) {
@@ -143,13 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "a Universal Exit Language command reached the PCL\n");
     std::abort();
   }
-  if (!lastRunExited()) {
+  if (printed) {
     const std::string bulk = outcome();
     resetProgramState();
     textRunsInBulk = false;
-    ArgumentVector again("FOLIAN.EXE", words);
-    Run byteRun{&again, -1};
-    runCatchingExit(printRun, &byteRun);
+    printRun(words);
     textRunsInBulk = true;
     if (outcome() != bulk) {
       std::fprintf(stderr, "taking text in runs changed the output or the counts\n");
@@ -164,9 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto written = std::filesystem::last_write_time("IN.TXT", error);
       writeHostFile("IN.TXT", reinterpret_cast<const uint8_t*>(dos.data()), dos.size());
       if (!error) std::filesystem::last_write_time("IN.TXT", written, error);
-      ArgumentVector asDos("FOLIAN.EXE", words);
-      Run dosRun{&asDos, -1};
-      runCatchingExit(printRun, &dosRun);
+      printRun(words);
       if (outcome() != bulk) {
         std::fprintf(stderr, "host text printed otherwise than the DOS text it stands for\n");
         std::abort();

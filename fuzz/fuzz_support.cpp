@@ -1,11 +1,9 @@
-// Fuzz harness support: scratch directory, module resets and the way back
-// from exit() (the targets link with -Wl,--wrap=exit, so every call of
-// exit() in the code under test lands in __wrap_exit below).
+// Fuzz harness support: scratch directory, module resets and the inputs
+// split into arguments.
 
 #include "fuzz_support.h"
 
 #include <ftw.h>
-#include <setjmp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,14 +18,7 @@
 #include "settings/settings.h"
 #include "titles/titles.h"
 
-extern "C" [[noreturn]] void __real_exit(int status);
-
 namespace {
-
-jmp_buf exitJump;
-bool exitArmed = false;
-bool exitTaken = false;
-int exitStatus = 0;
 
 std::string scratchPath;
 
@@ -48,19 +39,6 @@ void closeHandle(int16_t* handle) {
 }
 
 }  // namespace
-
-// exit() of the code under test: back to runCatchingExit when a run is in
-// progress, else (libFuzzer's own exits) the real exit.
-extern "C" [[noreturn]] void __wrap_exit(int status) {
-  if (exitArmed) {
-    exitArmed = false;
-    exitTaken = true;
-    exitStatus = status;
-    std::fflush(stdout);
-    longjmp(exitJump, 1);
-  }
-  __real_exit(status);
-}
 
 const std::string& enterScratchDir(const char* label) {
   if (!scratchPath.empty()) return scratchPath;
@@ -97,19 +75,6 @@ std::string readHostFile(const char* path) {
   return content;
 }
 
-int runCatchingExit(void (*body)(void*), void* context) {
-  exitTaken = false;
-  if (setjmp(exitJump) == 0) {
-    exitArmed = true;
-    body(context);
-    exitArmed = false;
-    return -1;
-  }
-  return exitStatus;
-}
-
-bool lastRunExited() { return exitTaken; }
-
 void resetProgramState() {
   // The texts of every slot (files, template lines) are heap blocks; the
   // current list is always one of them or empty, so only the slots are
@@ -119,17 +84,13 @@ void resetProgramState() {
     listFreeAll();
     listSaveSlot(slot);
   }
-  // A run ended by exit() may leave its files and buffers behind; a run
-  // that ended normally has closed and released them itself.
-  if (exitTaken) {
-    closeHandle(&settings.inputHandle);
-    if (settings.outputHandle > 0) closeOutput();
-    if (engine.textBuffer != nullptr || engine.lineBuffer != nullptr) releaseEngineBuffers();
-  }
-  // The header file is only read while the options are reconciled; close
-  // it in case the run left it open (a handle already closed is refused).
+  // A run that ended early (a refusal, a failed macro download, or the
+  // option reader and the reconciliation called on their own) may leave
+  // the input, the output, the header file or the buffers behind.
+  closeHandle(&settings.inputHandle);
+  if (settings.outputHandle > 0) closeOutput();
+  if (engine.textBuffer != nullptr || engine.lineBuffer != nullptr) releaseEngineBuffers();
   if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
-  exitTaken = false;
 
   resetFileLists();
   resetSettings();

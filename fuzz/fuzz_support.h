@@ -1,6 +1,5 @@
 // Fuzz harness support: a scratch working directory per target, the reset
-// of every module between inputs, and a way back from the program's own
-// exit() so that an input ending in the usage screen is a normal end.
+// of every module between inputs, and the inputs split into arguments.
 #pragma once
 
 #include <cstddef>
@@ -20,18 +19,9 @@ void writeHostFile(const char* path, const uint8_t* data, size_t size);
 // Reads the whole host file `path`; empty when missing.
 std::string readHostFile(const char* path);
 
-// Runs `body`. When the code under test calls exit() (the usage screen,
-// no memory, output not opened), control comes back here instead of the
-// process ending: the result is the exit status, else -1. Nesting is not
-// supported.
-int runCatchingExit(void (*body)(void*), void* context);
-
-// True when the last runCatchingExit ended through exit().
-bool lastRunExited();
-
 // Brings every module back to its start-up state: frees the texts held in
-// the five list slots, closes the handles a run that was cut short left
-// open, and calls the module reset functions.
+// the five list slots, closes the files and releases the buffers a run
+// left open or held, and calls the module reset functions.
 void resetProgramState();
 
 // Splits `data` at every `separator` byte into NUL-terminated texts

@@ -18,16 +18,6 @@
 
 namespace {
 
-struct Run {
-  ArgumentVector* arguments;
-  int status;
-};
-
-void printRun(void* context) {
-  Run& run = *static_cast<Run*>(context);
-  run.status = runFolian(run.arguments->argc(), run.arguments->argv());
-}
-
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   std::abort();
@@ -106,8 +96,7 @@ void checkRun(std::string name) {
   const char text[] = "text\r\n";
   writeHostFile(path.c_str(), reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
   ArgumentVector arguments("FOLIAN.EXE", {"/OOUT.PCL", "/H$FN", "RUN\\*"});
-  Run run{&arguments, -1};
-  runCatchingExit(printRun, &run);
+  runFolian(arguments.argc(), arguments.argv());
   std::string pcl = readHostFile("OUT.PCL");
   if (pcl.find("\x1b%-12345X") != std::string::npos) fail("a UEL command reached the PCL");
   if (hasControlByte(name.data(), name.size())) {

@@ -1,7 +1,7 @@
 // Fuzz target: the option reader and the reconciliation. The input is the
 // FOLIAN environment text and the command-line arguments, separated by NUL
-// bytes (neither can hold one). An option error ends in the usage screen,
-// whose exit() comes back here as a normal end with status 255.
+// bytes (neither can hold one). A refusal comes back as a value with its
+// message; whatever both accept makes a page the engine can fill.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,23 +17,41 @@
 
 namespace {
 
-struct Run {
-  ArgumentVector* arguments;
-};
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+// A refusal must say what was refused.
+void checkRefusal(const OptionError& error) {
+  const std::string message = refusalMessage(error);
+  if (error.refusal == Refusal::None || message.size() < 3 || message.front() != '\n' ||
+      message.back() != '\n') {
+    fail("a refusal without its message");
+  }
+}
 
 // The start-up of the run driver up to the end of the reconciliation.
-void readAndReconcile(void* context) {
-  ArgumentVector& a = *static_cast<Run*>(context)->arguments;
+void readAndReconcile(ArgumentVector& a) {
   recomputeFontGeometry();
   setStartupDefaults();
-  int first = readOptions(a.argc(), a.argv());
+  int first = -1;
+  OptionError error;
+  if (!readOptions(a.argc(), a.argv(), &first, &error)) {
+    checkRefusal(error);
+    return;
+  }
   if (first < 1 || first > a.argc()) {
-    std::fprintf(stderr, "readOptions returned %d for %d arguments\n", first, a.argc());
+    std::fprintf(stderr, "readOptions gave %d for %d arguments\n", first, a.argc());
     std::abort();
   }
   recomputeFontGeometry();
   expandFileSpecs(a.argc() - first, a.argv() + first, settings.alphabetizeMode);
-  reconcileOptions();
+  if (!reconcileOptions(&error)) {
+    checkRefusal(error);
+    return;
+  }
+  if (error.refusal != Refusal::None) fail("an accepted reconciliation holds a refusal");
   // Whatever the reconciliation accepts makes a page the engine can fill.
   const PrintSettings& s = settings;
   if (s.columnsPerPage < 1 || s.columnsPerPage > 5 || s.charsPerColumn < 1 ||
@@ -71,12 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ArgumentVector arguments("FOLIAN.EXE",
                            std::vector<std::string>(pieces.begin() + 1, pieces.end()));
-  Run run{&arguments};
-  int status = runCatchingExit(readAndReconcile, &run);
-  if (lastRunExited() && status != 255) {
-    std::fprintf(stderr, "the options ended the program with status %d\n", status);
-    std::abort();
-  }
+  readAndReconcile(arguments);
   resetProgramState();
   return 0;
 }

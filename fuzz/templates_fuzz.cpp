@@ -24,16 +24,6 @@ constexpr size_t kOptionBytes = 7;
 // A host name as long as a name can be, with printf conversions in it.
 const std::string kLongName = std::string(180, 'L') + "%s%n%99999d.TXT";
 
-struct Run {
-  ArgumentVector* arguments;
-  int status;
-};
-
-void printRun(void* context) {
-  Run& run = *static_cast<Run*>(context);
-  run.status = runFolian(run.arguments->argc(), run.arguments->argv());
-}
-
 // Compiles the source as the reconciliation would and renders the title
 // the way the page renderer asks for it.
 void compileAndRender(int mode, bool longName, uint32_t hostTime, uint16_t page,
@@ -103,10 +93,11 @@ void printWithTemplate(int mode, bool longName, bool pageFormat, const uint8_t* 
   // through a wildcard.
   words.push_back(longName ? "L*" : "IN.TXT");
   ArgumentVector arguments("FOLIAN.EXE", words);
-  Run run{&arguments, -1};
-  int status = runCatchingExit(printRun, &run);
-  if (lastRunExited() ? status != 255 : run.status != 0) {
-    std::fprintf(stderr, "the run ended with status %d\n", lastRunExited() ? status : run.status);
+  // A refused template ends in the usage screen (255); a run that starts
+  // ends with 0.
+  const int status = runFolian(arguments.argc(), arguments.argv());
+  if (status != 0 && status != 255) {
+    std::fprintf(stderr, "the run ended with status %d\n", status);
     std::abort();
   }
 }

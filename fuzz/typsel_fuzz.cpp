@@ -12,20 +12,6 @@
 #include "settings/settings.h"
 #include "typsel/typsel.h"
 
-namespace {
-
-struct Run {
-  ArgumentVector* arguments;
-  int status;
-};
-
-void runBatch(void* context) {
-  Run& run = *static_cast<Run*>(context);
-  run.status = runTypsel(run.arguments->argc(), run.arguments->argv());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   enterScratchDir("typsel");
   return 0;
@@ -59,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeHostFile("FOLIAN.EXE", reinterpret_cast<const uint8_t*>(file.data()), file.size());
 
   ArgumentVector arguments("TYPSEL.EXE", words);
-  Run run{&arguments, -1};
-  int status = runCatchingExit(runBatch, &run);
-  const int s = lastRunExited() ? status : run.status;
+  const int s = runTypsel(arguments.argc(), arguments.argv());
   // 0 done, 2 no record, 3 a file error once the record is found (a
   // record cut off by the end of the file), 4 input ended, 99 a rejected
   // value; 1 (cannot open) cannot happen here.

@@ -4,12 +4,45 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The copy of the FOLIAN environment value (used when shorter than 128
 // characters) and whether environment options are present. Written by the
 // run driver at start-up, read by readOptions.
 extern char environmentOptions[128];
 extern bool environmentOptionsPresent;
+
+// Refusals ------------------------------------------------------------------
+
+// Why the option reader or the reconciliation refused the options. The run
+// driver prints the refusal's message, waits for a key, shows the usage
+// screen and ends with status 255.
+enum class Refusal : uint8_t {
+  None,
+  UnknownOption,       // no such option letter
+  OutOfRange,          // the option's value is refused
+  EnvironmentWord,     // a word of the FOLIAN text that is not an option
+  HeaderNotRegular,    // the header file of /H@ is a FIFO or a device
+  MacroPath,           // the /M path cannot be made a DOS path
+  TabOptionsTogether,  // /E and /S both given
+  ComPort,             // /O names a COM port
+  RangeWithFiles,      // /RP or /RL with more than one file
+  DuplexBinder,        // /D and /B given with different bindings
+  ColumnRangeWidth,    // an /RC range wider than a column
+  LinesWithIndent,     // /L given with /IT or /IB
+};
+
+struct OptionError {
+  Refusal refusal = Refusal::None;
+  char letter = '\0';  // the option refused, as read (upper case); none for the FOLIAN text
+  int width = 0;       // ColumnRangeWidth: the /RC range's width
+  int allowed = 0;     // ColumnRangeWidth: the characters a column holds
+  std::string name;    // HeaderNotRegular and MacroPath: the name as given
+};
+
+// The refusal's message as the console shows it: a blank line, the text,
+// its line end. Empty for Refusal::None.
+std::string refusalMessage(const OptionError& error);
 
 // Option reader -------------------------------------------------------------
 
@@ -19,19 +52,42 @@ extern bool environmentOptionsPresent;
 // an option: cursor null).
 int nextEnvOption(const char** cursor, char* token);
 
+// Applies one option token ("/", the letter, the value text) to the
+// settings. Returns false with the refusal in *error when the option
+// cannot be understood; the settings then stand as the option left them
+// (the usage screen shows their numbers).
+bool applyOption(const char* token, OptionError* error);
+
 // Applies the environment options, then the command-line arguments up to
 // the first that does not begin with "/", or begins with it as a host path
 // that exists (dosIsHostFileSpec), or up to "--", which ends the options.
-// Returns the index of the first file specification (argc when there is
-// none). Ends the program through the usage screen on an option error.
-int readOptions(int argc, char** argv);
+// Sets *first to the index of the first file specification (argc when
+// there is none) and returns true; returns false with the refusal in
+// *error at the first option refused (*first is then not set).
+bool readOptions(int argc, char** argv, int* first, OptionError* error);
 
 // Reconciliation --------------------------------------------------------------
 
 // Refuses or drops conflicting options, widens the page range, computes the
-// column geometry, compiles header and title, prints the run summary. Ends
-// the program through the usage screen on a refusal.
-void reconcileOptions();
+// column geometry, compiles header and title, prints the run summary.
+// Returns false with the refusal in *error (the summary is then not
+// printed); the warnings before it are printed all the same.
+bool reconcileOptions(OptionError* error);
+
+// Whether reconcileGeometry compiles the header and the title text.
+enum class Templates : uint8_t { Compile, AsTheyStand };
+
+// The column geometry of the reconciliation, in this order: the column
+// widths (computeColumnGeometry), refused when a column holds fewer than 2
+// characters or an /RC range is wider than one; a closed /RC range
+// truncates long lines; the wrap indent at most half a column; /L refused
+// with /IT or /IB; with Templates::Compile the header and the title
+// compiled (a title of other than one line is refused); then the title's
+// two lines taken out of the column, refused when that leaves no line or
+// fewer than /L asks for. Returns false with the refusal in *error, the
+// settings as they stood at it. The engine's test fixture calls it with
+// Templates::AsTheyStand.
+bool reconcileGeometry(Templates templates, OptionError* error);
 
 void printRunSummary();
 
@@ -40,10 +96,8 @@ void printRunSummary();
 // "Press Any Key To Continue ", one key, "\n\n".
 void pressAnyKey();
 
-// Prints the usage screen and ends the program with status 255.
-[[noreturn]] void showUsage();
-
-// Prints the usage screen and flushes the console (--help).
+// Prints the usage screen with the numbers the settings and the
+// alternate-font record hold at the moment, and flushes the console.
 void printUsageScreen();
 
 // Run -------------------------------------------------------------------------

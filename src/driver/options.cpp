@@ -1,6 +1,6 @@
 // Option reader: the options of the FOLIAN environment variable and of the
 // command line, applied one by one to the settings record. An option that
-// cannot be understood ends the program through the usage screen.
+// cannot be understood is refused: the reader stops there and says why.
 
 #include <cstdio>
 #include <cstring>
@@ -19,14 +19,16 @@ constexpr size_t kTokenSize = 128;
 constexpr size_t kNetworkArgsLimit = 45;  // /J value must be shorter
 constexpr size_t kMacroSpecLimit = 100;   // /M value must be shorter
 
-[[noreturn]] void failOption() {
-  pressAnyKey();
-  showUsage();
+// Records the refusal in *error; returns false for the caller to pass on.
+bool refuse(OptionError* error, Refusal refusal, char letter = '\0', const char* name = "") {
+  error->refusal = refusal;
+  error->letter = letter;
+  error->name = name;
+  return false;
 }
 
-[[noreturn]] void outOfRange(char letter) {
-  std::printf("\nOption Value Out Of Range (/%c)\n", letter);
-  failOption();
+bool outOfRange(OptionError* error, char letter) {
+  return refuse(error, Refusal::OutOfRange, letter);
 }
 
 bool isWhite(char c) {
@@ -38,7 +40,7 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Flags are switched on by adding 1; a flag never wraps back to off.
-void raise(uint8_t& flag) {
+void switchOn(uint8_t& flag) {
   if (flag != 255) ++flag;
 }
 
@@ -78,7 +80,7 @@ bool rangeDigits(const char* text, size_t* i, uint16_t* value) {
 }
 
 // /R: kind letter, first number, "-", last number.
-void applyRange(const char* value) {
+bool applyRange(const char* value, OptionError* error) {
   PrintSettings& s = settings;
   int kind = kRangePages;
   size_t i = 0;
@@ -108,14 +110,14 @@ void applyRange(const char* value) {
       last = first;
       toLast = false;
     } else if (value[i] != '-') {
-      outOfRange('R');
+      return outOfRange(error, 'R');
     }
   }
   if (toLast) {
     ++i;  // the "-"
     if (!rangeDigits(value, &i, &last)) last = kRangeToEnd;
   }
-  if (first == 0 || first > last) outOfRange('R');
+  if (first == 0 || first > last) return outOfRange(error, 'R');
   if (first == 1 && last == kRangeToEnd) {
     s.rangeFirst[kind] = 0;
     s.rangeLast[kind] = 0;
@@ -123,8 +125,9 @@ void applyRange(const char* value) {
   } else {
     s.rangeFirst[kind] = first;
     s.rangeLast[kind] = last;
-    raise(s.rangeOn[kind]);
+    switchOn(s.rangeOn[kind]);
   }
+  return true;
 }
 
 // Drops a header given earlier, text or file.
@@ -139,17 +142,14 @@ void dropHeader() {
 
 // /H: no value drops the header; "@name" opens a header file; any other
 // text is the header template. A later /H replaces an earlier one.
-void applyHeader(const char* value) {
+bool applyHeader(const char* value, OptionError* error) {
   PrintSettings& s = settings;
   dropHeader();
-  if (value[0] == '\0') return;
+  if (value[0] == '\0') return true;
   if (value[0] == '@') {
     int16_t handle = dosOpenRegular(value + 1);
-    if (handle == kDosNotRegular) {
-      std::printf("\nHeader File %s Is Not A Regular File\n", value + 1);
-      failOption();
-    }
-    if (handle < 1) outOfRange('H');
+    if (handle == kDosNotRegular) return refuse(error, Refusal::HeaderNotRegular, 'H', value + 1);
+    if (handle < 1) return outOfRange(error, 'H');
     s.headerFileHandle = handle;
     DosFileId id;
     s.headerFileKnown = dosHandleId(handle, &id);
@@ -159,13 +159,14 @@ void applyHeader(const char* value) {
     copyText(s.headerText, value, kTemplateTextSize);
   }
   ++s.headerLineCount;
+  return true;
 }
 
 // /I: one character sets the left indent; else a side letter and a number.
-void applyIndent(const char* value) {
+bool applyIndent(const char* value, OptionError* error) {
   PrintSettings& s = settings;
   size_t length = std::strlen(value);
-  if (length == 0) outOfRange('I');
+  if (length == 0) return outOfRange(error, 'I');
   int16_t* field = &s.leftIndent;
   const char* numberText = value;
   if (length > 1) {
@@ -182,41 +183,35 @@ void applyIndent(const char* value) {
         field = &s.bottomIndent;
         break;
       default:
-        outOfRange('I');
+        return outOfRange(error, 'I');
     }
     numberText = value + 1;
   }
   int16_t indent = decimalValue(numberText);
   // A negative indent would move text outside its column and the page.
-  if (indent < 0) outOfRange('I');
+  if (indent < 0) return outOfRange(error, 'I');
   *field = indent;
+  return true;
 }
 
 // /M: the macro file's complete upper-case path.
-void applyMacro(const char* value) {
+bool applyMacro(const char* value, OptionError* error) {
   PrintSettings& s = settings;
-  if (std::strlen(value) >= kMacroSpecLimit) outOfRange('M');
+  if (std::strlen(value) >= kMacroSpecLimit) return outOfRange(error, 'M');
   copyText(s.macroFilePath, value, kMacroSpecLimit);
-  raise(s.macroFileOn);
+  switchOn(s.macroFileOn);
   std::string path;
   if (normalizePath(s.macroFilePath, &path) != 0 || path.size() > kMacroPathSize) {
-    std::printf("\nInvalid Macro File Path %s\n", s.macroFilePath);
-    failOption();
+    return refuse(error, Refusal::MacroPath, 'M', s.macroFilePath);
   }
   std::memcpy(s.macroFilePath, path.c_str(), path.size() + 1);
   upcaseInPlace(s.macroFilePath);
+  return true;
 }
 
-// /E and /S cannot be used together.
-void checkTabOptions(uint8_t otherOn) {
-  if (otherOn) {
-    std::printf("\nCannot Use Expand Tabs /E And Tab Set /T Together\n");
-    failOption();
-  }
-}
+}  // namespace
 
-// Applies one option token ("/", the letter, the value text).
-void applyOption(const char* token) {
+bool applyOption(const char* token, OptionError* error) {
   PrintSettings& s = settings;
   const char letter = upper(token[1]);
   const char* value = letter == '\0' ? token + 1 : token + 2;
@@ -236,18 +231,18 @@ void applyOption(const char* token) {
         // Binder format without hole-punch markers: long-edge binding that
         // may follow the duplex binding, as a /B without value.
         s.binderMode = 1;
-        raise(s.noHolePunchMarkers);
+        switchOn(s.noHolePunchMarkers);
       } else if (number == -1 || number == 0) {
         s.binderMode = 1;
       } else if (number == 1) {
         s.binderMode = 2;
       } else {
-        outOfRange(letter);
+        return outOfRange(error, letter);
       }
       s.bindingDefaulted = value[0] == '\0' || c == 'N' ? 1 : 0;
       break;
     case 'C':
-      if (number < 1 || number > 5) outOfRange(letter);
+      if (number < 1 || number > 5) return outOfRange(error, letter);
       s.columnsPerPage = number;
       break;
     case 'D':
@@ -256,87 +251,85 @@ void applyOption(const char* token) {
       } else if (c == 'H' || c == 'S') {
         s.duplexMode = 2;
       } else if (c == 'M') {
-        raise(s.manualDuplex);
+        switchOn(s.manualDuplex);
         if (s.duplexMode == 0) s.duplexMode = 1;
       } else if (number == -1 || number == 0) {
         s.duplexMode = 1;
       } else if (number == 1) {
         s.duplexMode = 2;
       } else {
-        outOfRange(letter);
+        return outOfRange(error, letter);
       }
       s.duplexDefaulted = value[0] == '\0' ? 1 : 0;
       break;
     case 'E':
-      checkTabOptions(s.tabStopsOn);
-      if (number < 1 || number > 10) outOfRange(letter);
-      raise(s.expandTabsOn);
+      // /E and /S cannot be used together.
+      if (s.tabStopsOn) return refuse(error, Refusal::TabOptionsTogether, letter);
+      if (number < 1 || number > 10) return outOfRange(error, letter);
+      switchOn(s.expandTabsOn);
       s.tabWidth = number;
       break;
     case 'F':
       if (number == -1 || c == '0') {
-        raise(s.noFrameLines);
+        switchOn(s.noFrameLines);
       } else if (c == '1') {
-        raise(s.squeezeBlankLines);
+        switchOn(s.squeezeBlankLines);
       } else if (c == '2') {
-        raise(s.formFeedAsLineEnd);
+        switchOn(s.formFeedAsLineEnd);
       } else if (c == '3') {
-        raise(s.compressText);
+        switchOn(s.compressText);
       } else if (c == 'C') {
         s.pageFormat = 0;
       } else if (c == 'P') {
         s.pageFormat = 1;
       } else {
-        outOfRange(letter);
+        return outOfRange(error, letter);
       }
       break;
     case 'G':
       // The paper decides the lines a column can hold: later options (/L)
       // are checked against it, as after /A.
-      if (paperFromName(value, &s.paper) != 0) outOfRange(letter);
+      if (paperFromName(value, &s.paper) != 0) return outOfRange(error, letter);
       recomputeFontGeometry();
       break;
     case 'H':
-      applyHeader(value);
-      break;
+      return applyHeader(value, error);
     case 'I':
-      applyIndent(value);
-      break;
+      return applyIndent(value, error);
     case 'J':
-      if (std::strlen(value) >= kNetworkArgsLimit) outOfRange(letter);
+      if (std::strlen(value) >= kNetworkArgsLimit) return outOfRange(error, letter);
       if (value[0] == '\0') {
         if (s.networkJobArgs[0] == '\0') s.networkJobArgs[1] = '\0';
         s.networkJobArgs[0] = ' ';
       } else {
         std::snprintf(s.networkJobArgs, sizeof s.networkJobArgs, "/J %s", value);
       }
-      raise(s.networkJobOn);
+      switchOn(s.networkJobOn);
       break;
     case 'K':
-      raise(s.keepFilesTogether);
+      switchOn(s.keepFilesTogether);
       break;
     case 'L':
-      if (number < 10 || number > s.maxLinesPerColumn) outOfRange(letter);
+      if (number < 10 || number > s.maxLinesPerColumn) return outOfRange(error, letter);
       s.linesPerColumn = number;
-      raise(s.linesPerColumnGiven);
+      switchOn(s.linesPerColumnGiven);
       break;
     case 'M':
-      applyMacro(value);
-      break;
+      return applyMacro(value, error);
     case 'N': {
       if (number == -1) {
-        raise(s.lineNumbersOn);
+        switchOn(s.lineNumbersOn);
         break;
       }
       int64_t every = longValue(value);
-      if (every < 0 || every > 100) outOfRange(letter);
+      if (every < 0 || every > 100) return outOfRange(error, letter);
       if (every == 0) {
         s.lineNumberEvery = 1;
-        raise(s.lineNumberRestart);
+        switchOn(s.lineNumberRestart);
       } else {
         s.lineNumberEvery = static_cast<int32_t>(every);
       }
-      raise(s.lineNumbersOn);
+      switchOn(s.lineNumbersOn);
       break;
     }
     case 'O':
@@ -344,10 +337,9 @@ void applyOption(const char* token) {
         case kOutputOptionOk:
           break;
         case kOutputOptionComPort:
-          std::printf("\nNo COM Device Support\n");
-          failOption();
+          return refuse(error, Refusal::ComPort, letter);
         default:
-          outOfRange(letter);
+          return outOfRange(error, letter);
       }
       break;
     case 'P':
@@ -356,16 +348,15 @@ void applyOption(const char* token) {
       } else if (number == 1 || number == 2 || number == 4) {
         s.paperSource = number;
       } else {
-        outOfRange(letter);
+        return outOfRange(error, letter);
       }
       break;
     case 'R':
-      applyRange(value);
-      break;
+      return applyRange(value, error);
     case 'S':
-      checkTabOptions(s.expandTabsOn);
-      if (number < 1 || number > 10) outOfRange(letter);
-      raise(s.tabStopsOn);
+      if (s.expandTabsOn) return refuse(error, Refusal::TabOptionsTogether, letter);
+      if (number < 1 || number > 10) return outOfRange(error, letter);
+      switchOn(s.tabStopsOn);
       s.tabWidth = number;
       break;
     case 'T':
@@ -378,7 +369,7 @@ void applyOption(const char* token) {
       }
       break;
     case 'U':
-      if (number < 1 || number > 255) outOfRange(letter);
+      if (number < 1 || number > 255) return outOfRange(error, letter);
       s.escapeSubstitute = static_cast<uint8_t>(number);
       break;
     case 'W':
@@ -387,11 +378,11 @@ void applyOption(const char* token) {
       } else if (number == 0 || number == -1) {
         s.truncateLongLines = 1;
       } else {
-        outOfRange(letter);
+        return outOfRange(error, letter);
       }
       break;
     case 'X':
-      if (number < 1) outOfRange(letter);
+      if (number < 1) return outOfRange(error, letter);
       s.copies = number;
       break;
     case 'Z':
@@ -400,16 +391,14 @@ void applyOption(const char* token) {
       } else if (number == 2 || c == 'F') {
         s.alphabetizeMode = 2;
       } else {
-        outOfRange(letter);
+        return outOfRange(error, letter);
       }
       break;
     default:
-      std::printf("\nUnknown Option /%c\n", letter);
-      failOption();
+      return refuse(error, Refusal::UnknownOption, letter);
   }
+  return true;
 }
-
-}  // namespace
 
 int nextEnvOption(const char** cursor, char* token) {
   const char* p = *cursor;
@@ -445,28 +434,32 @@ int nextEnvOption(const char** cursor, char* token) {
   return 0;
 }
 
-int readOptions(int argc, char** argv) {
+bool readOptions(int argc, char** argv, int* first, OptionError* error) {
   if (environmentOptionsPresent) {
     const char* cursor = environmentOptions;
     for (;;) {
       int result = nextEnvOption(&cursor, scratchBuffer);
       if (result == -1) break;
-      if (result == -2) {
-        std::printf("\nInvalid Option Found In FOLIAN Environment String\n");
-        failOption();
-      }
-      applyOption(scratchBuffer);
+      if (result == -2) return refuse(error, Refusal::EnvironmentWord);
+      if (!applyOption(scratchBuffer, error)) return false;
     }
   }
   for (int i = 1; i < argc; ++i) {
     // "--" ends the options; a host path that begins with "/" is a file
     // specification, not an option.
-    if (std::strcmp(argv[i], "--") == 0) return i + 1;
-    if (argv[i][0] != '/' || dosIsHostFileSpec(argv[i])) return i;
+    if (std::strcmp(argv[i], "--") == 0) {
+      *first = i + 1;
+      return true;
+    }
+    if (argv[i][0] != '/' || dosIsHostFileSpec(argv[i])) {
+      *first = i;
+      return true;
+    }
     // An argument longer than the scratch area is cut: every value the
     // options keep is far shorter.
     copyText(scratchBuffer, argv[i], kScratchSize - 1);
-    applyOption(scratchBuffer);
+    if (!applyOption(scratchBuffer, error)) return false;
   }
-  return argc;
+  *first = argc;
+  return true;
 }

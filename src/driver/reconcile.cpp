@@ -21,14 +21,11 @@ constexpr const char* kDuplexNames[3] = {"Simplex (One Side)",
                                          "Duplex (Both Sides) With Long Binding",
                                          "Duplex (Both Sides) With Short Binding"};
 
-[[noreturn]] void refuse() {
-  pressAnyKey();
-  showUsage();
-}
-
-[[noreturn]] void refuseOutOfRange(char letter) {
-  std::printf("\nOption Value Out Of Range (/%c)\n", letter);
-  refuse();
+// Records the refusal in *error; returns false for the caller to pass on.
+bool refuse(OptionError* error, Refusal refusal, char letter = '\0') {
+  error->refusal = refusal;
+  error->letter = letter;
+  return false;
 }
 
 // Widens the page range to whole paper sides (whole sheets in duplex). The
@@ -76,17 +73,70 @@ void compileHeader() {
   }
 }
 
+// Compiles the header and the title; refuses a title of other than one
+// line.
+bool compileTemplates(OptionError* error) {
+  PrintSettings& s = settings;
+  if (s.headerFileHandle != 0 || s.headerText[0] != '\0') compileHeader();
+  if (s.titleOn && s.titleTemplate[0] != '\0') {
+    const std::string title = toPrinterText(s.titleTemplate, printerSet());
+    s.titleOn = compileTemplate(TemplateKind::Title, false, title.data(), title.size());
+    if (s.titleOn != 1) return refuse(error, Refusal::OutOfRange, 'T');
+  }
+  return true;
+}
+
 }  // namespace
 
-void reconcileOptions() {
+bool reconcileGeometry(Templates templates, OptionError* error) {
+  PrintSettings& s = settings;
+  computeColumnGeometry();
+  if (s.charsPerColumn < 2) return refuse(error, Refusal::OutOfRange, 'I');
+
+  if (s.rangeFirst[kRangeColumns] != 0 && s.rangeLast[kRangeColumns] != kRangeToEnd) {
+    uint16_t width =
+        static_cast<uint16_t>(s.rangeLast[kRangeColumns] - s.rangeFirst[kRangeColumns] + 1);
+    if (width > static_cast<uint16_t>(s.charsPerColumn)) {
+      error->width = width;
+      error->allowed = s.charsPerColumn;
+      return refuse(error, Refusal::ColumnRangeWidth, 'R');
+    }
+    if (s.truncateLongLines != 255) ++s.truncateLongLines;
+  }
+
+  const int16_t halfWidth = static_cast<int16_t>(s.charsPerColumn / 2);
+  if (halfWidth < s.wrapIndent) s.wrapIndent = halfWidth;
+
+  if (s.linesPerColumn != s.maxLinesPerColumn && (s.topIndent != 0 || s.bottomIndent != 0)) {
+    return refuse(error, Refusal::LinesWithIndent, 'L');
+  }
+
+  // The header's warning and a refused title come before a refusal of the
+  // lines the title leaves, and the title's lines are taken only from a
+  // title that compiled.
+  if (templates == Templates::Compile && !compileTemplates(error)) return false;
+
+  if (s.titleOn) {
+    // The title line and the line below it come out of the column.
+    if (s.linesPerColumn == s.maxLinesPerColumn) {
+      s.linesPerColumn = static_cast<int16_t>(s.linesPerColumn - 2);
+    }
+    s.maxLinesPerColumn = static_cast<int16_t>(s.maxLinesPerColumn - 2);
+  }
+  if (s.maxLinesPerColumn < 1 || s.maxLinesPerColumn < s.linesPerColumn) {
+    return refuse(error, Refusal::OutOfRange, 'L');
+  }
+  return true;
+}
+
+bool reconcileOptions(OptionError* error) {
   PrintSettings& s = settings;
 
   listRestoreSlot(kFilesSlot);
   const FileEntry* first = listFirst();
   const FileEntry* last = listLast();
   if ((s.rangeOn[kRangePages] || s.rangeOn[kRangeLines]) && first != last) {
-    std::printf("\nCannot Use Range /R Option With Multiple Files\n");
-    refuse();
+    return refuse(error, Refusal::RangeWithFiles, 'R');
   }
   if (first == last) {
     if (s.keepFilesTogether) {
@@ -107,8 +157,7 @@ void reconcileOptions() {
     } else if (s.bindingDefaulted) {
       s.binderMode = s.duplexMode;
     } else if (s.binderMode != s.duplexMode) {
-      std::printf("\nOption Values For Duplex /D And Binder /B Must Be The Same\n");
-      refuse();
+      return refuse(error, Refusal::DuplexBinder, 'D');
     }
   }
 
@@ -135,49 +184,10 @@ void reconcileOptions() {
   if (!s.tabStopsOn && !s.expandTabsOn) s.tabStopsOn = 1;
   if (s.outputKind == -1) s.outputKind = 0;
 
-  computeColumnGeometry();
-  if (s.charsPerColumn < 2) refuseOutOfRange('I');
-
-  if (s.rangeFirst[kRangeColumns] != 0 && s.rangeLast[kRangeColumns] != kRangeToEnd) {
-    uint16_t width =
-        static_cast<uint16_t>(s.rangeLast[kRangeColumns] - s.rangeFirst[kRangeColumns] + 1);
-    if (width > static_cast<uint16_t>(s.charsPerColumn)) {
-      std::printf("\nColumn Range Value /RC%d Greater Than Allowed Width Of %d\n", width,
-                  s.charsPerColumn);
-      refuse();
-    }
-    if (s.truncateLongLines != 255) ++s.truncateLongLines;
-  }
-
-  const int16_t halfWidth = static_cast<int16_t>(s.charsPerColumn / 2);
-  if (halfWidth < s.wrapIndent) s.wrapIndent = halfWidth;
-
-  if (s.linesPerColumn != s.maxLinesPerColumn && (s.topIndent != 0 || s.bottomIndent != 0)) {
-    std::printf("\nCannot Use Lines Per Column /L Option With /IT or /IB\n");
-    refuse();
-  }
-
-  if (s.headerFileHandle != 0 || s.headerText[0] != '\0') compileHeader();
-
-  if (s.titleOn && s.titleTemplate[0] != '\0') {
-    {
-      // Gone before a refusal can end the program.
-      const std::string title = toPrinterText(s.titleTemplate, printerSet());
-      s.titleOn = compileTemplate(TemplateKind::Title, false, title.data(), title.size());
-    }
-    if (s.titleOn != 1) refuseOutOfRange('T');
-  }
-
-  if (s.titleOn) {
-    // The title line and the line below it come out of the column.
-    if (s.linesPerColumn == s.maxLinesPerColumn) {
-      s.linesPerColumn = static_cast<int16_t>(s.linesPerColumn - 2);
-    }
-    s.maxLinesPerColumn = static_cast<int16_t>(s.maxLinesPerColumn - 2);
-  }
-  if (s.maxLinesPerColumn < 1 || s.maxLinesPerColumn < s.linesPerColumn) refuseOutOfRange('L');
+  if (!reconcileGeometry(Templates::Compile, error)) return false;
 
   printRunSummary();
+  return true;
 }
 
 void printRunSummary() {

@@ -2,7 +2,6 @@
 // header and each file's report, the run totals and the closing commands.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -100,13 +99,21 @@ int reportNoMemory() {
   return 255;
 }
 
-// Sends the job header straight to the output, then (once per run) the
-// macro file. Returns 0, or the exit status when the output cannot be
-// opened; ends the program with status 20 when the download fails.
+// The status of printFile, printPass and printCopies while the run goes on;
+// any other value is the status the run ends with at once.
+constexpr int kRunGoesOn = -1;
+
+// Exit status of a run whose macro file could not be downloaded.
+constexpr int kMacroDownloadFailed = 20;
+
 // The output is opened when the first file is about to print, so that a
 // run that prints nothing starts no print job and no connection.
 bool outputOpened = false;
 
+// Opens the output, sends the job header straight to it, then (once per
+// run) the macro file. Returns kRunGoesOn, the exit status when the output
+// cannot be opened, or kMacroDownloadFailed (the output closed) when the
+// download fails.
 int startJob() {
   if (!settings.dryRun && !outputOpened) {
     const OutputRefusal refusal = openOutput();
@@ -122,12 +129,11 @@ int startJob() {
     std::printf("\nDownloading Macro File %s\n", settings.macroFilePath);
     if (downloadMacro() != 0) {
       closeOutput();
-      std::fflush(stdout);
-      std::exit(20);
+      return kMacroDownloadFailed;
     }
     settings.macroDownloaded = 1;
   }
-  return 0;
+  return kRunGoesOn;
 }
 
 // Totals when the file started, from which a page range's corrections are
@@ -187,7 +193,8 @@ void setFileName(const char* shown) {
   std::snprintf(settings.fileName, sizeof settings.fileName, "%s", name.c_str());
 }
 
-// Prints one file. Returns 0, or the exit status when the run must end.
+// Prints one file. Returns kRunGoesOn, or the status the run ends with (the
+// file's input is then still open).
 int printFile(const FileEntry* entry) {
   PrintSettings& s = settings;
   // The console shows names as the host holds them, control bytes shown
@@ -200,14 +207,14 @@ int printFile(const FileEntry* entry) {
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
     std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
-    return 0;
+    return kRunGoesOn;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
     unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
   if (s.filesPrinted == 0) {
-    if (int status = startJob(); status != 0) return status;
+    if (int status = startJob(); status != kRunGoesOn) return status;
   }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
@@ -236,21 +243,19 @@ int printFile(const FileEntry* entry) {
   reportFile();
   dosClose(s.inputHandle);
   s.inputHandle = -1;
-  return 0;
+  return kRunGoesOn;
 }
 
-// One pass over the file list. Returns 0, or the exit status when the run
-// must end.
+// One pass over the file list. Returns as printFile.
 int printPass() {
   listRestoreSlot(kFilesSlot);
   for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {
-    if (int status = printFile(e); status != 0) return status;
+    if (int status = printFile(e); status != kRunGoesOn) return status;
   }
-  return 0;
+  return kRunGoesOn;
 }
 
-// The copy and pass loop. Returns 0, or the exit status when the run must
-// end.
+// The copy and pass loop. Returns as printFile.
 int printCopies() {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
@@ -270,8 +275,8 @@ int printCopies() {
         prevSides = 0;
         s.currentSide = 1;
       }
-      if (int status = printPass(); status != 0) return status;
-      if (s.dryRun) return 0;
+      if (int status = printPass(); status != kRunGoesOn) return status;
+      if (s.dryRun) return kRunGoesOn;
       if (engine.heldColumns != 0) {
         spoolFlush();
         if (spoolFailed()) return reportSpoolFailure();
@@ -282,7 +287,7 @@ int printCopies() {
       promptBackSide();
     }
   }
-  return 0;
+  return kRunGoesOn;
 }
 
 // The closing commands go out after every run that sent a job header,
@@ -312,6 +317,37 @@ void printTotals() {
       std::printf("%d Copies\n", s.copies);
     }
   }
+}
+
+// A refusal of the options: its message, the key wait and the usage screen
+// with the numbers of the moment. Closes the header file the options
+// opened and frees the file list. Returns the exit status, 255.
+int refuseOptions(const OptionError& error) {
+  const std::string message = refusalMessage(error);
+  std::fwrite(message.data(), 1, message.size(), stdout);
+  pressAnyKey();
+  printUsageScreen();
+  if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
+  settings.headerFileHandle = 0;
+  listRestoreSlot(kFilesSlot);
+  listFreeAll();
+  listSaveSlot(kFilesSlot);
+  return 255;
+}
+
+// A run stopped by `status` (an output that failed or refused, a held
+// column's part file, a failed macro download) while a file was printing:
+// closes its input, releases the buffers and the file list.
+// Returns `status`.
+int stopRun(int status) {
+  if (settings.inputHandle > 0) dosClose(settings.inputHandle);
+  settings.inputHandle = -1;
+  releaseEngineBuffers();
+  listRestoreSlot(kFilesSlot);
+  listFreeAll();
+  listSaveSlot(kFilesSlot);
+  std::fflush(stdout);
+  return status;
 }
 
 }  // namespace
@@ -377,9 +413,14 @@ int runFolian(int argc, char** argv) {
   setStartupDefaults();
   // Without arguments, text on standard input is printed; without it, the
   // usage screen.
-  if (argc <= 1 && !dosStandardInputHasText()) showUsage();
+  if (argc <= 1 && !dosStandardInputHasText()) {
+    printUsageScreen();
+    return 255;
+  }
 
-  int first = readOptions(argc, argv);
+  int first = argc;
+  OptionError error;
+  if (!readOptions(argc, argv, &first, &error)) return refuseOptions(error);
   recomputeFontGeometry();
   char standardInput[] = "-";
   char* fromInput[] = {standardInput};
@@ -388,7 +429,7 @@ int runFolian(int argc, char** argv) {
   } else {
     expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
   }
-  reconcileOptions();
+  if (!reconcileOptions(&error)) return refuseOptions(error);
   if (!allocateEngineBuffers()) return reportNoMemory();
 
   listRestoreSlot(kFilesSlot);
@@ -397,7 +438,7 @@ int runFolian(int argc, char** argv) {
       listSort();
       listSaveSlot(kFilesSlot);
     }
-    if (int status = printCopies(); status != 0) return status;
+    if (int status = printCopies(); status != kRunGoesOn) return stopRun(status);
   }
 
   // With files kept together the last side is ejected by the closing

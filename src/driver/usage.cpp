@@ -1,10 +1,10 @@
 // Usage screen: the list of options, shown without arguments and after an
 // option error, with the numbers the settings and the alternate-font record
-// hold at that moment. It ends the program.
+// hold at that moment; and the message of each refusal of the options.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dos/dos.h"
 #include "driver/driver.h"
@@ -47,9 +47,36 @@ void pressAnyKey() {
   std::printf("\n\n");
 }
 
-void showUsage() {
-  printUsageScreen();
-  std::exit(255);
+std::string refusalMessage(const OptionError& error) {
+  const std::string letter(1, error.letter);
+  switch (error.refusal) {
+    case Refusal::None:
+      return "";
+    case Refusal::UnknownOption:
+      return "\nUnknown Option /" + letter + "\n";
+    case Refusal::OutOfRange:
+      return "\nOption Value Out Of Range (/" + letter + ")\n";
+    case Refusal::EnvironmentWord:
+      return "\nInvalid Option Found In FOLIAN Environment String\n";
+    case Refusal::HeaderNotRegular:
+      return "\nHeader File " + error.name + " Is Not A Regular File\n";
+    case Refusal::MacroPath:
+      return "\nInvalid Macro File Path " + error.name + "\n";
+    case Refusal::TabOptionsTogether:
+      return "\nCannot Use Expand Tabs /E And Tab Set /T Together\n";
+    case Refusal::ComPort:
+      return "\nNo COM Device Support\n";
+    case Refusal::RangeWithFiles:
+      return "\nCannot Use Range /R Option With Multiple Files\n";
+    case Refusal::DuplexBinder:
+      return "\nOption Values For Duplex /D And Binder /B Must Be The Same\n";
+    case Refusal::ColumnRangeWidth:
+      return "\nColumn Range Value /RC" + std::to_string(error.width) +
+             " Greater Than Allowed Width Of " + std::to_string(error.allowed) + "\n";
+    case Refusal::LinesWithIndent:
+      return "\nCannot Use Lines Per Column /L Option With /IT or /IB\n";
+  }
+  return "";
 }
 
 void printUsageScreen() {

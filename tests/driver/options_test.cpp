@@ -1,6 +1,7 @@
 // The option reader: every accepted value of the option table, the range
-// syntax, the environment text and the order in which options apply. The
-// refusals end the program and are covered end to end.
+// syntax, the environment text and the order in which options apply; every
+// refusal with its value and message (the screen that follows is covered
+// end to end).
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,18 @@ class OptionsTest : public ::testing::Test {
     environmentOptionsPresent = false;
   }
 
-  // Runs the reader over "FOLIAN.EXE" and `args`; returns its result.
+  // Runs the reader over "FOLIAN.EXE" and `args`, which it must accept;
+  // returns the index of the first file specification.
   static int read(std::vector<std::string> args) {
     args.insert(args.begin(), "FOLIAN.EXE");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return readOptions(static_cast<int>(args.size()), argv.data());
+    int first = -1;
+    OptionError error;
+    EXPECT_TRUE(readOptions(static_cast<int>(args.size()), argv.data(), &first, &error))
+        << refusalMessage(error);
+    return first;
   }
 };
 
@@ -59,9 +65,12 @@ void runCases(const std::vector<Case>& cases, const std::function<void()>& reset
     args.insert(args.begin(), "FOLIAN.EXE");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    readOptions(static_cast<int>(argv.size()), argv.data());
+    int first = 0;
+    OptionError error;
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_TRUE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error))
+        << shown << refusalMessage(error);
     EXPECT_EQ(c.field(), c.expected) << shown;
   }
 }
@@ -302,5 +311,126 @@ TEST_F(OptionsTest, EnvironmentOptionsComeFirstAndTheCommandLineOverrides) {
   EXPECT_EQ(settings.copies, 3);
   EXPECT_EQ(settings.columnsPerPage, 4);
 }
+
+struct RefusedCase {
+  std::vector<std::string> args;
+  Refusal refusal;
+  char letter;
+  std::string message;
+  const char* environment = nullptr;
+};
+
+TEST_F(OptionsTest, RefusalsNameTheOptionAndTheirMessage) {
+  const std::string tooLong(100, 'A');
+  const std::vector<RefusedCase> cases = {
+      {{"/Q"}, Refusal::UnknownOption, 'Q', "\nUnknown Option /Q\n"},
+      {{"/q"}, Refusal::UnknownOption, 'Q', "\nUnknown Option /Q\n"},
+      {{"/1"}, Refusal::UnknownOption, '1', "\nUnknown Option /1\n"},
+      // A lone "/" has no letter: the message holds the NUL as printed.
+      {{"/"}, Refusal::UnknownOption, '\0', std::string("\nUnknown Option /\0\n", 19)},
+      {{"/C0"}, Refusal::OutOfRange, 'C', "\nOption Value Out Of Range (/C)\n"},
+      {{"/C6"}, Refusal::OutOfRange, 'C', "\nOption Value Out Of Range (/C)\n"},
+      {{"/B5"}, Refusal::OutOfRange, 'B', "\nOption Value Out Of Range (/B)\n"},
+      {{"/D7"}, Refusal::OutOfRange, 'D', "\nOption Value Out Of Range (/D)\n"},
+      {{"/E0"}, Refusal::OutOfRange, 'E', "\nOption Value Out Of Range (/E)\n"},
+      {{"/S11"}, Refusal::OutOfRange, 'S', "\nOption Value Out Of Range (/S)\n"},
+      {{"/FQ"}, Refusal::OutOfRange, 'F', "\nOption Value Out Of Range (/F)\n"},
+      {{"/GB5"}, Refusal::OutOfRange, 'G', "\nOption Value Out Of Range (/G)\n"},
+      {{"/H@NO-SUCH-FILE.TXT"}, Refusal::OutOfRange, 'H', "\nOption Value Out Of Range (/H)\n"},
+      {{"/I"}, Refusal::OutOfRange, 'I', "\nOption Value Out Of Range (/I)\n"},
+      {{"/IQ5"}, Refusal::OutOfRange, 'I', "\nOption Value Out Of Range (/I)\n"},
+      {{"/IL-3"}, Refusal::OutOfRange, 'I', "\nOption Value Out Of Range (/I)\n"},
+      {{"/J" + std::string(45, 'j')},
+       Refusal::OutOfRange,
+       'J',
+       "\nOption Value Out Of Range (/J)\n"},
+      {{"/L9"}, Refusal::OutOfRange, 'L', "\nOption Value Out Of Range (/L)\n"},
+      {{"/L69"}, Refusal::OutOfRange, 'L', "\nOption Value Out Of Range (/L)\n"},
+      {{"/M" + tooLong}, Refusal::OutOfRange, 'M', "\nOption Value Out Of Range (/M)\n"},
+      {{"/N101"}, Refusal::OutOfRange, 'N', "\nOption Value Out Of Range (/N)\n"},
+      {{"/N-5"}, Refusal::OutOfRange, 'N', "\nOption Value Out Of Range (/N)\n"},
+      {{"/N99999999999"}, Refusal::OutOfRange, 'N', "\nOption Value Out Of Range (/N)\n"},
+      {{"/P3"}, Refusal::OutOfRange, 'P', "\nOption Value Out Of Range (/P)\n"},
+      {{"/R5-2"}, Refusal::OutOfRange, 'R', "\nOption Value Out Of Range (/R)\n"},
+      {{"/R0"}, Refusal::OutOfRange, 'R', "\nOption Value Out Of Range (/R)\n"},
+      {{"/RX3"}, Refusal::OutOfRange, 'R', "\nOption Value Out Of Range (/R)\n"},
+      {{"/R3x"}, Refusal::OutOfRange, 'R', "\nOption Value Out Of Range (/R)\n"},
+      {{"/U0"}, Refusal::OutOfRange, 'U', "\nOption Value Out Of Range (/U)\n"},
+      {{"/U256"}, Refusal::OutOfRange, 'U', "\nOption Value Out Of Range (/U)\n"},
+      {{"/W41"}, Refusal::OutOfRange, 'W', "\nOption Value Out Of Range (/W)\n"},
+      {{"/X0"}, Refusal::OutOfRange, 'X', "\nOption Value Out Of Range (/X)\n"},
+      {{"/Z3"}, Refusal::OutOfRange, 'Z', "\nOption Value Out Of Range (/Z)\n"},
+      {{"/OCOM1"}, Refusal::ComPort, 'O', "\nNo COM Device Support\n"},
+      {{"/E4", "/S4"},
+       Refusal::TabOptionsTogether,
+       'S',
+       "\nCannot Use Expand Tabs /E And Tab Set /T Together\n"},
+      {{"/S4", "/E4"},
+       Refusal::TabOptionsTogether,
+       'E',
+       "\nCannot Use Expand Tabs /E And Tab Set /T Together\n"},
+      {{"/H@/dev/null"},
+       Refusal::HeaderNotRegular,
+       'H',
+       "\nHeader File /dev/null Is Not A Regular File\n"},
+      {{"/MD:mac.pcl"}, Refusal::MacroPath, 'M', "\nInvalid Macro File Path D:mac.pcl\n"},
+      {{},
+       Refusal::EnvironmentWord,
+       '\0',
+       "\nInvalid Option Found In FOLIAN Environment String\n",
+       "/C3 word"},
+      {{},
+       Refusal::EnvironmentWord,
+       '\0',
+       "\nInvalid Option Found In FOLIAN Environment String\n",
+       "/C3 \"x"},
+      {{"/C3"}, Refusal::OutOfRange, 'C', "\nOption Value Out Of Range (/C)\n", "/C9"},
+      {{"/C3"}, Refusal::UnknownOption, 'Q', "\nUnknown Option /Q\n", "/C4 /Q"},
+  };
+  for (const RefusedCase& c : cases) {
+    TearDown();
+    SetUp();
+    if (c.environment != nullptr) {
+      std::strcpy(environmentOptions, c.environment);
+      environmentOptionsPresent = true;
+    }
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "FOLIAN.EXE");
+    args.push_back("A.TXT");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::string shown = c.environment != nullptr ? std::string("FOLIAN=") + c.environment : "";
+    for (const std::string& a : c.args) shown += " " + a;
+    int first = -7;
+    OptionError error;
+    EXPECT_FALSE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error)) << shown;
+    EXPECT_EQ(first, -7) << shown;  // no file list follows a refusal
+    EXPECT_EQ(error.refusal, c.refusal) << shown;
+    EXPECT_EQ(error.letter, c.letter) << shown;
+    EXPECT_EQ(refusalMessage(error), c.message) << shown;
+  }
+}
+
+TEST_F(OptionsTest, TheReaderStopsAtTheRefusedOption) {
+  // The options before it are applied (the usage screen shows their
+  // numbers); those after it are not.
+  std::vector<std::string> args = {"FOLIAN.EXE", "/C3", "/L40", "/Q", "/C4", "/X2", "A.TXT"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  int first = 0;
+  OptionError error;
+  EXPECT_FALSE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error));
+  EXPECT_EQ(settings.columnsPerPage, 3);
+  EXPECT_EQ(settings.linesPerColumn, 40);
+  EXPECT_EQ(settings.copies, 1);
+  // A refused /H@ leaves no header file open; an accepted one is dropped
+  // only by a later /H.
+  OptionError headerError;
+  EXPECT_FALSE(applyOption("/H@/dev/null", &headerError));
+  EXPECT_EQ(settings.headerFileHandle, 0);
+  EXPECT_EQ(headerError.name, "/dev/null");
+}
+
+TEST(RefusalMessageTest, NoneHasNoMessage) { EXPECT_EQ(refusalMessage(OptionError()), ""); }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The reconciliation rules that let the run go on (widening, dropping,
-// adjusting) and the exact lines of the run summary. The refusals end the
-// program and are covered end to end.
+// adjusting), the exact lines of the run summary, and the refusals: their
+// values and messages, what was printed before them and the settings they
+// leave for the usage screen.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,13 +42,26 @@ class ReconcileTest : public ::testing::Test {
     }
   }
 
-  // Reads `args` as options over `files` entries, reconciles, and returns
-  // the console text.
+  // Reads `args` as options over `files` entries, reconciles (which must
+  // accept them), and returns the console text.
   std::string reconcile(std::vector<std::string> args, int files = 1) {
+    OptionError error;
+    std::string console;
+    EXPECT_TRUE(reconcileWith(std::move(args), files, &console, &error))
+        << console << refusalMessage(error);
+    return console;
+  }
+
+  // The same for options the reconciliation may refuse: returns whether it
+  // accepted them, the console text in *console.
+  bool reconcileWith(std::vector<std::string> args, int files, std::string* console,
+                     OptionError* error) {
     args.insert(args.begin(), "FOLIAN.EXE");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    readOptions(static_cast<int>(argv.size()), argv.data());
+    int first = 0;
+    EXPECT_TRUE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, error))
+        << refusalMessage(*error);
     recomputeFontGeometry();
     releaseFiles();
     for (int i = 0; i < files; ++i) {
@@ -54,8 +69,9 @@ class ReconcileTest : public ::testing::Test {
     }
     listSaveSlot(kFilesSlot);
     testing::internal::CaptureStdout();
-    reconcileOptions();
-    return testing::internal::GetCapturedStdout();
+    const bool accepted = reconcileOptions(error);
+    *console = testing::internal::GetCapturedStdout();
+    return accepted;
   }
 };
 
@@ -236,6 +252,127 @@ TEST_F(ReconcileTest, LongHeaderFileIsCutAtTheScratchSizeWithAWarning) {
   out = reconcile({"/O", "/H@" + dir.at("EXACT.HDR")});
   EXPECT_EQ(out.find("Header File Longer"), std::string::npos) << out;
   EXPECT_EQ(settings.headerFileHandle, 0);
+}
+
+TEST_F(ReconcileTest, RefusalsOfConflictingOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int files;
+    Refusal refusal;
+    std::string message;
+  } cases[] = {
+      {{"/RP2-3"},
+       2,
+       Refusal::RangeWithFiles,
+       "\nCannot Use Range /R Option With Multiple Files\n"},
+      {{"/RL5-"}, 3, Refusal::RangeWithFiles, "\nCannot Use Range /R Option With Multiple Files\n"},
+      {{"/DL", "/BS"},
+       1,
+       Refusal::DuplexBinder,
+       "\nOption Values For Duplex /D And Binder /B Must Be The Same\n"},
+      {{"/D0", "/B1"},
+       1,
+       Refusal::DuplexBinder,
+       "\nOption Values For Duplex /D And Binder /B Must Be The Same\n"},
+      {{"/C5", "/IL30"}, 1, Refusal::OutOfRange, "\nOption Value Out Of Range (/I)\n"},
+      {{"/C5", "/N", "/IL10", "/IR10"},
+       1,
+       Refusal::OutOfRange,
+       "\nOption Value Out Of Range (/I)\n"},
+      {{"/RC1-90"},
+       1,
+       Refusal::ColumnRangeWidth,
+       "\nColumn Range Value /RC90 Greater Than Allowed Width Of 82\n"},
+      {{"/C3", "/RC5-60"},
+       1,
+       Refusal::ColumnRangeWidth,
+       "\nColumn Range Value /RC56 Greater Than Allowed Width Of 51\n"},
+      {{"/L20", "/IT3"},
+       1,
+       Refusal::LinesWithIndent,
+       "\nCannot Use Lines Per Column /L Option With /IT or /IB\n"},
+      {{"/IB2", "/L30"},
+       1,
+       Refusal::LinesWithIndent,
+       "\nCannot Use Lines Per Column /L Option With /IT or /IB\n"},
+      {{"/Ta~b"}, 1, Refusal::OutOfRange, "\nOption Value Out Of Range (/T)\n"},
+      {{"/L67"}, 1, Refusal::OutOfRange, "\nOption Value Out Of Range (/L)\n"},
+      {{"/IT60", "/IB6"}, 1, Refusal::OutOfRange, "\nOption Value Out Of Range (/L)\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "/O");
+    std::string console;
+    OptionError error;
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_FALSE(reconcileWith(args, c.files, &console, &error)) << shown;
+    EXPECT_EQ(error.refusal, c.refusal) << shown;
+    EXPECT_EQ(refusalMessage(error), c.message) << shown;
+    EXPECT_EQ(console, "") << shown;  // no run summary
+  }
+}
+
+TEST_F(ReconcileTest, RefusalsComeAfterTheWarningsBeforeThemAndLeaveTheirSettings) {
+  ScratchDir dir;
+  dir.write("LONG.HDR", std::string(5000, 'h'));
+  const std::string longHeader = "/H@" + dir.at("LONG.HDR");
+  const std::string cut = "\nHeader File Longer Than 4000 Bytes - Rest Ignored\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;  // printed before the refusal
+    char letter;
+    int16_t maxLines;  // as the usage screen takes them (less 2)
+    int16_t lines;
+  } cases[] = {
+      // Dropped options are told first.
+      {{"/K", "/Z", "/Ta~b"},
+       "\nIgnoring Keep /K Option\n\nIgnoring Alphabetize /Z Option\n",
+       'T',
+       68,
+       68},
+      // The column checks come before the header is read.
+      {{longHeader, "/C5", "/IL30"}, "", 'I', 68, 68},
+      // A refused title leaves the column its two lines.
+      {{longHeader, "/Ta~b"}, cut, 'T', 68, 68},
+      {{"/L68", "/Ta~b"}, "", 'T', 68, 68},
+      // The lines the title leaves are checked after the header and the
+      // title, with the title's lines taken.
+      {{longHeader, "/L67"}, cut, 'L', 66, 67},
+      {{longHeader, "/IT60", "/IB6"}, cut, 'L', 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "/O");
+    std::string console;
+    OptionError error;
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_FALSE(reconcileWith(args, 1, &console, &error)) << shown;
+    EXPECT_EQ(error.refusal, Refusal::OutOfRange) << shown;
+    EXPECT_EQ(error.letter, c.letter) << shown;
+    EXPECT_EQ(console, c.console) << shown;
+    EXPECT_EQ(settings.maxLinesPerColumn, c.maxLines) << shown;
+    EXPECT_EQ(settings.linesPerColumn, c.lines) << shown;
+  }
+}
+
+TEST_F(ReconcileTest, GeometryWithoutTemplatesTakesTheTitleLinesAsSet) {
+  // The engine's fixture: the title is not compiled, its lines are taken.
+  std::strcpy(settings.titleTemplate, "a~b");
+  settings.titleOn = 1;
+  settings.wrapIndent = 60;
+  OptionError error;
+  ASSERT_TRUE(reconcileGeometry(Templates::AsTheyStand, &error)) << refusalMessage(error);
+  EXPECT_EQ(settings.maxLinesPerColumn, 66);
+  EXPECT_EQ(settings.linesPerColumn, 66);
+  EXPECT_EQ(settings.wrapIndent, 41);
+  SetUp();
+  std::strcpy(settings.titleTemplate, "a~b");
+  EXPECT_FALSE(reconcileGeometry(Templates::Compile, &error));
+  EXPECT_EQ(refusalMessage(error), "\nOption Value Out Of Range (/T)\n");
 }
 
 }  // namespace

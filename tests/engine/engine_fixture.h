@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "driver/driver.h"
 #include "engine/engine.h"
 #include "output/output.h"
 #include "settings/settings.h"
@@ -40,14 +41,8 @@ class EngineTest : public ::testing::Test {
 
   // The geometry step of the reconciliation, after the options are set.
   void reconcile() {
-    computeColumnGeometry();
-    if (settings.titleOn) {
-      if (settings.linesPerColumn == settings.maxLinesPerColumn) settings.linesPerColumn -= 2;
-      settings.maxLinesPerColumn -= 2;
-    }
-    if (settings.wrapIndent > settings.charsPerColumn / 2) {
-      settings.wrapIndent = static_cast<int16_t>(settings.charsPerColumn / 2);
-    }
+    OptionError error;
+    ASSERT_TRUE(reconcileGeometry(Templates::AsTheyStand, &error)) << refusalMessage(error);
   }
 
   // Opens the output file and the buffers (once per test).

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_host.h"
 
@@ -263,9 +264,10 @@ int16_t dosOpenOutput(const char* path) {
       noteHostError(std::string(rest, static_cast<size_t>(lastSeparator - rest)), ENOENT);
       return -1;
     }
-    if (host.back() != '/') host += '/';
+    host = joinPath(host, name, '/');
+  } else {
+    host = name;
   }
-  host += name;
   int fd = openForWriting(host, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) noteHostError(host, errno);
   return handleForDescriptor(fd, false, true);

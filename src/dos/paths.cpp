@@ -49,7 +49,7 @@ bool skipDrive(const char* path, const char** rest) {
   *rest = path;
   char first = path[0];
   if (isAsciiLetter(first) && path[1] == ':') {
-    if (first != 'C' && first != 'c') return false;
+    if (upperAscii(first) != 'C') return false;
     *rest = path + 2;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "charset/charset.h"
 
 struct SymbolSet {
@@ -151,8 +152,7 @@ uint16_t symbolSetValue(const char* name) {
     number = number * 10 + static_cast<unsigned>(name[i] - '0');
     if (number > 2047) return 0;
   }
-  char letter = name[i];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  char letter = upperAscii(name[i]);
   if (i == 0 || letter < 'A' || letter > 'V' || name[i + 1] != '\0') return 0;
   return static_cast<uint16_t>(number * 32 + static_cast<unsigned>(letter - 64));
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "render/render.h"
 
 extern char** environ;
@@ -89,8 +90,7 @@ std::vector<std::string> splitWords(const std::string& text) {
 // A FOLIAN option the filter passes on: "/", a letter, a value; never an
 // /O, since the filter writes to standard output itself.
 bool isFolianOption(const std::string& word) {
-  return word.size() >= 2 && word[0] == '/' && (word[1] | 32) >= 'a' && (word[1] | 32) <= 'z' &&
-         (word[1] | 32) != 'o';
+  return word.size() >= 2 && word[0] == '/' && isAsciiLetter(word[1]) && upperAscii(word[1]) != 'O';
 }
 
 // The FOLIAN options for a job's CUPS options and copies: columns=N,
@@ -111,7 +111,7 @@ std::vector<std::string> folianOptionsForJob(const std::string& optionText, int 
       args.push_back("/DS");
     } else if ((name == "media" || name == "PageSize") && !value.empty()) {
       std::string paper;
-      for (char c : value) paper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      for (char c : value) paper += upperAscii(c);
       if (paper == "LETTER" || paper == "A4" || paper == "LEGAL") args.push_back("/G" + paper);
     } else if (name == "folian") {
       for (const std::string& word : splitWords(value)) {

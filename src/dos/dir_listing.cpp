@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "ascii/ascii.h"
 #include "dos/dos_host.h"
 
 namespace {
@@ -37,9 +38,7 @@ struct Listing {
 
 std::string lowered(const std::string& name) {
   std::string lower = name;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  for (char& c : lower) c = lowerAscii(c);
   return lower;
 }
 

@@ -34,12 +34,6 @@ bool findListedIgnoringCase(const std::string& dir, const std::string& name, std
 // Drops every kept listing (tests that rebuild directories call it).
 void forgetDirectoryListings();
 
-// True for a directory separator of a DOS path.
-inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// True when `a` and `b` are equal ignoring ASCII case.
-bool equalIgnoringCase(const std::string& a, const std::string& b);
-
 // Clock ---------------------------------------------------------------------
 
 // The host time of a packed DOS date and time taken as local time. Returns

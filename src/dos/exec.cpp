@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_host.h"
 
@@ -27,7 +28,9 @@ bool isRunnable(const std::string& host) {
 }
 
 bool hasDirectory(const char* program) {
-  if (std::strchr(program, '\\') || std::strchr(program, '/')) return true;
+  for (const char* p = program; *p != '\0'; ++p) {
+    if (isSeparator(*p)) return true;
+  }
   return program[0] != '\0' && program[1] == ':';
 }
 
@@ -50,7 +53,7 @@ bool findProgram(const char* program, std::string* host) {
   for (const std::string& dir : dirs) {
     std::string name;
     if (!findEntryIgnoringCase(dir, program, &name)) continue;
-    std::string candidate = dir.back() == '/' ? dir + name : dir + "/" + name;
+    std::string candidate = joinPath(dir, name, '/');
     if (isRunnable(candidate)) {
       *host = candidate;
       return true;
@@ -92,9 +95,7 @@ bool dosProgramDirectory(std::string* dosPath, std::string* hostPath) {
   if (slash == std::string::npos || host[0] != '/') return false;
   host.resize(slash == 0 ? 1 : slash);
   std::string dos = "C:" + host;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
+  useSeparator(&dos, '\\');
   *dosPath = dos;
   *hostPath = host;
   return true;

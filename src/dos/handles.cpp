@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_host.h"
 
@@ -29,6 +31,10 @@ namespace {
 constexpr int16_t kFirstHandle = 5;
 constexpr size_t kBufferSize = 65536;
 constexpr size_t kReadAheadSize = 65536;
+// One DOS read or write (at most 65535 bytes) always fits: a write goes
+// into the buffer once it is flushed, a read into the read-ahead.
+static_assert(kBufferSize > UINT16_MAX && kReadAheadSize > UINT16_MAX,
+              "a DOS transfer must fit the handle's buffers");
 
 // The open handles, indexed by handle - kFirstHandle; null for a free
 // slot. Kept on the heap for the whole run so that the exit hook can still
@@ -263,9 +269,10 @@ int16_t dosOpenOutput(const char* path) {
       noteHostError(std::string(rest, static_cast<size_t>(lastSeparator - rest)), ENOENT);
       return -1;
     }
-    if (host.back() != '/') host += '/';
+    host = joinPath(host, name, '/');
+  } else {
+    host = name;
   }
-  host += name;
   int fd = openForWriting(host, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) noteHostError(host, errno);
   return handleForDescriptor(fd, false, true);
@@ -409,7 +416,7 @@ int32_t dosRead(int16_t handle, void* buffer, uint16_t count) {
   flushHandle(h);
   char* to = static_cast<char*>(buffer);
   size_t ready = h->readAheadFill - h->readAheadPos;
-  if (ready == 0 && h->regularFile && count < kReadAheadSize) {
+  if (ready == 0 && h->regularFile) {
     if (!h->readAhead) h->readAhead = std::make_unique<char[]>(kReadAheadSize);
     ssize_t n;
     while ((n = read(h->fd, h->readAhead.get(), kReadAheadSize)) < 0 && errno == EINTR) {
@@ -446,17 +453,7 @@ int32_t dosWrite(int16_t handle, const void* buffer, uint16_t count) {
   if (h->failed) return -1;
   if (h->readAheadFill != 0 && !dropReadAhead(h)) return -1;
   const char* bytes = static_cast<const char*>(buffer);
-  if (h->bufferFill + count > kBufferSize) {
-    if (!flushHandle(h)) return -1;
-    if (count >= kBufferSize) {
-      size_t written = writeToHost(*h, bytes, count);
-      if (written < count) {
-        h->failed = true;
-        return written == 0 ? -1 : static_cast<int32_t>(written);
-      }
-      return count;
-    }
-  }
+  if (h->bufferFill + count > kBufferSize && !flushHandle(h)) return -1;
   if (!h->buffer) h->buffer = std::make_unique<char[]>(kBufferSize);
   if (count > 0) std::memcpy(h->buffer.get() + h->bufferFill, bytes, count);
   h->bufferFill += count;

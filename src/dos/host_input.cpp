@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_host.h"
 
@@ -74,7 +75,7 @@ std::string copyToPrivate(int from, int firstByte, bool waitForWriter = false) {
     dosDeletePrivate(name.c_str());
     return "";
   }
-  return dir + "\\" + name;
+  return joinPath(dir, name, '\\');
 }
 
 void stampNow(uint16_t* date, uint16_t* time) {

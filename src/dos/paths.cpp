@@ -10,19 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_host.h"
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // Joins a host directory (empty for the working directory) and a name.
 std::string joinHost(const std::string& dir, const std::string& name) {
-  std::string joined = dir;
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
+  return joinPath(dir, name, '/');
 }
 
 // The names of the working directory from the root, as the host gives
@@ -49,20 +45,11 @@ bool workingDirectoryParts(std::vector<std::string>* parts) {
 
 }  // namespace
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool skipDrive(const char* path, const char** rest) {
   *rest = path;
   char first = path[0];
-  bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-  if (letter && path[1] == ':') {
-    if (first != 'C' && first != 'c') return false;
+  if (isAsciiLetter(first) && path[1] == ':') {
+    if (upperAscii(first) != 'C') return false;
     *rest = path + 2;
   }
   return true;
@@ -139,9 +126,7 @@ int16_t dosGetCurrentDir(int16_t drive, std::string* directory) {
   const char* cwd = buffer.data();
   while (*cwd == '/') ++cwd;
   std::string result = cwd;
-  for (char& c : result) {
-    if (c == '/') c = '\\';
-  }
+  useSeparator(&result, '\\');
   if (directory) *directory = result;
   return 0;
 }
@@ -189,10 +174,6 @@ int16_t dosDelete(const char* path) {
 
 int upcaseInPlace(char* text) {
   int length = 0;
-  for (; text[length] != '\0'; ++length) {
-    if (text[length] >= 'a' && text[length] <= 'z') {
-      text[length] = static_cast<char>(text[length] - 32);
-    }
-  }
+  for (; text[length] != '\0'; ++length) text[length] = upperAscii(text[length]);
   return length;
 }

@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "dos/dos_host.h"
 
 extern char** environ;
@@ -352,10 +354,10 @@ size_t sendToPrinter(const HostHandle& handle, const char* bytes, size_t count) 
 }
 
 int portNumber(const char* path) {
-  if (!path) return 0;
-  bool lpt = (path[0] == 'L' || path[0] == 'l') && (path[1] == 'P' || path[1] == 'p') &&
-             (path[2] == 'T' || path[2] == 't');
-  if (!lpt || path[3] < '1' || path[3] > '3' || path[4] != '\0') return 0;
+  if (!path || std::strlen(path) != 4 || !equalIgnoringCase(std::string_view(path, 3), "LPT")) {
+    return 0;
+  }
+  if (path[3] < '1' || path[3] > '3') return 0;
   return path[3] - '0';
 }
 

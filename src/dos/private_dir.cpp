@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_host.h"
 
@@ -77,9 +78,7 @@ bool makeUnder(const std::string& base) {
   privateFd = fd;
   privateHost = host;
   privateDos = "C:" + host;
-  for (char& c : privateDos) {
-    if (c == '/') c = '\\';
-  }
+  useSeparator(&privateDos, '\\');
   privateOwner = getpid();
   noteDirectoryToRemoveOnStop(privateHost.c_str());
   return true;
@@ -156,6 +155,6 @@ int createPrivateFile(const char* name, std::string* hostPath) {
   if (!plainName(name) || dosPrivateDir().empty()) return -1;
   unlinkat(privateFd, name, 0);
   int fd = openat(privateFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0 && hostPath != nullptr) *hostPath = privateHost + "/" + name;
+  if (fd >= 0 && hostPath != nullptr) *hostPath = joinPath(privateHost, name, '/');
   return aboveStandard(fd);
 }

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_host.h"
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // `*` any run of characters (dots too), `?` exactly one, ASCII case
 // ignored. Backtracks only to the last `*`, so the time is bounded by the
@@ -56,7 +55,7 @@ bool patternMatches(const std::string& pattern, const char* name) {
 }
 
 std::string inDir(const std::string& dir, const std::string& name) {
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
+  return joinPath(dir, name, '/');
 }
 
 }  // namespace

@@ -221,15 +221,7 @@ int printFile(const FileEntry* entry) {
   std::printf("\nPrinting %s\n%s", consoleText(path).c_str(),
               dosConsoleIsTerminal() ? "       " : " ");
 
-  s.pageNumber = 1;
-  engine.lineCounter = 0;
-  engine.continuation = 0;
-  engine.columnStarted = 0;
-  s.pageRangeState = kBeforeRange;
-  // Every file starts in the first column of a new side, in both passes of
-  // a two-pass run alike, so that fronts and backs are composed the same.
-  if (!s.keepFilesTogether) s.columnOnSide = 1;
-  checkPageRange();
+  beginFile();
   if (dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
   columnsAtFileStart = s.columnsPrinted;

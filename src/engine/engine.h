@@ -99,8 +99,13 @@ void advanceLine();
 // column format a new page.
 void nextColumn();
 
-// Before the first byte of a non-empty file: a blank back is ejected when
-// a file without /K would start on a back; page 1, first line.
+// Before a file is opened for composing, empty or not: page 1, no lines
+// counted, no column started, the first column of a side unless /K, and
+// the page range state for page 1. The run driver calls it for each file.
+void beginFile();
+
+// Before the first byte of a non-empty file (after beginFile): a blank back
+// is ejected when a file without /K would start on a back; first line.
 void startFile();
 
 // After the last byte: places held columns, moves on (/K in column format)

@@ -16,6 +16,22 @@ size_t wrapTailCapacity();
 // same byte for byte. On by default; tests switch it off to compare.
 extern bool textRunsInBulk;
 
+// What a scan of plain text found: bytes taken, blanks among them and the
+// offset of the last blank (-1 for none).
+struct RunScan {
+  int32_t taken = 0;
+  int32_t blanks = 0;
+  int32_t lastBlank = -1;
+};
+
+// Copies bytes from `from` to `to` while they are printable or blanks (all
+// bytes from 32 up: none of them is a control byte the engine interprets),
+// at most `limit` of them (0 to a window's 2048), counting the blanks.
+// Sixteen bytes are looked at together where the processor can; the copy
+// may write up to 15 bytes past the last byte taken, inside `limit`
+// (scan_plain.cpp).
+RunScan scanPlain(const uint8_t* from, char* to, int32_t limit);
+
 // Forgets the per-file state of the text line processing (text_lines.cpp).
 void resetTextLines();
 

@@ -35,12 +35,25 @@ void startColumnLoop() {
   }
 }
 
+void beginFile() {
+  PrintSettings& s = settings;
+  s.pageNumber = 1;
+  engine.lineCounter = 0;
+  engine.continuation = 0;
+  engine.columnStarted = 0;
+  s.pageRangeState = kBeforeRange;
+  // Every file starts in the first column of a new side, in both passes of
+  // a two-pass run alike, so that fronts and backs are composed the same.
+  if (!s.keepFilesTogether) s.columnOnSide = 1;
+  checkPageRange();
+}
+
 void startFile() {
   PrintSettings& s = settings;
   // A file without /K starts on a new sheet: the back stays blank. The
   // blank back is not a page of the file, so no page is counted for it.
+  // The page number is still the 1 beginFile set.
   if (s.duplexMode != 0 && s.currentSide == 2 && !s.keepFilesTogether) ejectSideAtFileEnd();
-  s.pageNumber = 1;
   engine.pageShown = 1;  // the run driver shows page 1 as the file starts
   engine.lineInColumn = 1;
   engine.fileStarted = 1;

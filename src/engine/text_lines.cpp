@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "charset/charset.h"
 #include "dos/dos.h"
 #include "engine/engine.h"
@@ -55,7 +51,8 @@ struct Composer {
   uint8_t lastWindowByte = 0;  // the last byte of the window before the refill
 };
 
-Composer c;
+// The text line state of the file being composed; composeFile starts it afresh.
+Composer composer;
 
 // The open file, read as the host holds it: UTF-8 comes to the engine in
 // the printer's set; Unix line ends are taken below.
@@ -68,12 +65,12 @@ bool stopped() { return settings.pageRangeState == kPastRange || spoolFailed(); 
 // Reads the next window. One read per window; a short read is the end of
 // the file, a failed read counts as none.
 bool refillWindow() {
-  if (engine.windowFill > 0) c.lastWindowByte = engine.textBuffer[engine.windowFill - 1];
+  if (engine.windowFill > 0) composer.lastWindowByte = engine.textBuffer[engine.windowFill - 1];
   engine.readPos = 0;
   engine.windowFill = 0;
-  if (c.endOfFileSeen) return false;
+  if (composer.endOfFileSeen) return false;
   int32_t got = reader.read(engine.textBuffer, kWindowSize);
-  if (got < kWindowSize) c.endOfFileSeen = true;
+  if (got < kWindowSize) composer.endOfFileSeen = true;
   if (got <= 0) return false;
   engine.windowFill = static_cast<int16_t>(got);
   return true;
@@ -83,33 +80,35 @@ bool refillWindow() {
 // was a bare LF (this one, when none came before), and no CR stands
 // before this one.
 bool lineFeedStandsForCrLf() {
-  if (c.lineEnds == Composer::LineEnds::Unknown) c.lineEnds = Composer::LineEnds::Unix;
-  if (c.lineEnds != Composer::LineEnds::Unix) return false;
+  if (composer.lineEnds == Composer::LineEnds::Unknown) {
+    composer.lineEnds = Composer::LineEnds::Unix;
+  }
+  if (composer.lineEnds != Composer::LineEnds::Unix) return false;
   const uint8_t before = engine.readPos > 0
                              ? static_cast<uint8_t>(engine.textBuffer[engine.readPos - 1])
-                             : c.lastWindowByte;
+                             : composer.lastWindowByte;
   return before != kCarriageReturn;
 }
 
 bool nextByte(uint8_t* byte) {
-  if (c.tailPos < c.tailFill) {
-    *byte = static_cast<uint8_t>(wrapTail()[c.tailPos++]);
+  if (composer.tailPos < composer.tailFill) {
+    *byte = static_cast<uint8_t>(wrapTail()[composer.tailPos++]);
     return true;
   }
-  c.tailPos = c.tailFill = 0;
-  if (c.pendingLineFeed) {
+  composer.tailPos = composer.tailFill = 0;
+  if (composer.pendingLineFeed) {
     // The LF of a bare LF, after its CR.
-    c.pendingLineFeed = false;
+    composer.pendingLineFeed = false;
     ++engine.readPos;
     *byte = kLineFeed;
     return true;
   }
   if (engine.readPos >= static_cast<uint16_t>(engine.windowFill) && !refillWindow()) return false;
   const uint8_t next = static_cast<uint8_t>(engine.textBuffer[engine.readPos]);
-  if (next == kCarriageReturn && c.lineEnds == Composer::LineEnds::Unknown) {
-    c.lineEnds = Composer::LineEnds::Dos;
+  if (next == kCarriageReturn && composer.lineEnds == Composer::LineEnds::Unknown) {
+    composer.lineEnds = Composer::LineEnds::Dos;
   } else if (next == kLineFeed && lineFeedStandsForCrLf()) {
-    c.pendingLineFeed = true;
+    composer.pendingLineFeed = true;
     *byte = kCarriageReturn;
     return true;
   }
@@ -120,14 +119,14 @@ bool nextByte(uint8_t* byte) {
 
 void store(uint8_t byte) {
   engine.lineBuffer[engine.lineFill++] = static_cast<char>(byte);
-  c.continuationEmpty = false;
+  composer.continuationEmpty = false;
 }
 
 void forgetBlanks() {
-  c.blanksInSegment = 0;
-  c.nonBlanksInSegment = 0;
-  c.lastBlankFill = 0;
-  c.lastBlankColumn = 0;
+  composer.blanksInSegment = 0;
+  composer.nonBlanksInSegment = 0;
+  composer.lastBlankFill = 0;
+  composer.lastBlankColumn = 0;
 }
 
 // Ends the segment through a carriage return or an overflow.
@@ -136,9 +135,9 @@ void endSegment(bool truncatedOverflow) {
   // A kept segment that ends its printed line is written with its line end.
   bool kept = emitSegment(!truncatedOverflow);
   if (wasContinuation) ++settings.wrappedLines;
-  c.segmentEnded = true;
-  c.lastSegmentKept = kept;
-  c.skipArmed = true;
+  composer.segmentEnded = true;
+  composer.lastSegmentKept = kept;
+  composer.skipArmed = true;
   engine.continuation = 0;
   bool lineEnds = kept && !truncatedOverflow;
   engine.segmentColumn = 0;
@@ -154,9 +153,9 @@ void startContinuation() {
   engine.lineFill = static_cast<uint16_t>(indent);
   engine.segmentColumn = indent;
   engine.continuation = 1;
-  c.continuationEmpty = true;
-  c.lastBlankFill = 0;
-  c.lastBlankColumn = 0;
+  composer.continuationEmpty = true;
+  composer.lastBlankFill = 0;
+  composer.lastBlankColumn = 0;
 }
 
 // The text line ended right after an overflow: nothing of it is left, so
@@ -166,11 +165,11 @@ void dropEmptyContinuation() {
   engine.lineFill = 0;
   engine.segmentColumn = 0;
   engine.continuation = 0;
-  c.continuationEmpty = false;
+  composer.continuationEmpty = false;
   forgetBlanks();
 }
 
-bool emptyContinuation() { return engine.continuation && c.continuationEmpty; }
+bool emptyContinuation() { return engine.continuation && composer.continuationEmpty; }
 
 // The segment has grown past maxSegmentColumns with the byte just stored.
 void overflow(bool lastWasBlank) {
@@ -178,18 +177,18 @@ void overflow(bool lastWasBlank) {
   // segment. The walk runs over the segment itself, so replaced bytes,
   // expanded tabs and dropped blanks cannot misalign it, and the blank
   // always stays behind: the whole segment never moves.
-  if (!lastWasBlank && c.blanksInSegment != 0 && !settings.truncateLongLines &&
-      c.lastBlankFill > 0 && c.lastBlankFill < engine.lineFill) {
-    uint16_t moved = static_cast<uint16_t>(engine.lineFill - c.lastBlankFill);
-    uint16_t rest = static_cast<uint16_t>(c.tailFill - c.tailPos);
+  if (!lastWasBlank && composer.blanksInSegment != 0 && !settings.truncateLongLines &&
+      composer.lastBlankFill > 0 && composer.lastBlankFill < engine.lineFill) {
+    uint16_t moved = static_cast<uint16_t>(engine.lineFill - composer.lastBlankFill);
+    uint16_t rest = static_cast<uint16_t>(composer.tailFill - composer.tailPos);
     if (static_cast<size_t>(moved) + rest <= wrapTailCapacity()) {
       char* tail = wrapTail();
-      std::memmove(tail + moved, tail + c.tailPos, rest);
-      std::memcpy(tail, engine.lineBuffer + c.lastBlankFill, moved);
-      c.tailFill = static_cast<uint16_t>(moved + rest);
-      c.tailPos = 0;
-      engine.lineFill = c.lastBlankFill;
-      engine.segmentColumn = c.lastBlankColumn;
+      std::memmove(tail + moved, tail + composer.tailPos, rest);
+      std::memcpy(tail, engine.lineBuffer + composer.lastBlankFill, moved);
+      composer.tailFill = static_cast<uint16_t>(moved + rest);
+      composer.tailPos = 0;
+      engine.lineFill = composer.lastBlankFill;
+      engine.segmentColumn = composer.lastBlankColumn;
     }
   }
   engine.wrapped = 1;
@@ -204,29 +203,29 @@ void afterStore(bool byteIsBlank) {
     engine.segmentColumn = 0;
     return;
   }
-  if (s.rangeFirst[kRangeColumns] != 0 && c.skipArmed && !engine.wrapped &&
+  if (s.rangeFirst[kRangeColumns] != 0 && composer.skipArmed && !engine.wrapped &&
       engine.segmentColumn == static_cast<int32_t>(s.rangeFirst[kRangeColumns]) - 1) {
     engine.lineFill = 0;
     engine.segmentColumn = 0;
-    c.skipArmed = false;
+    composer.skipArmed = false;
     forgetBlanks();
     return;
   }
-  if (engine.segmentColumn <= c.maxSegmentColumns) return;
+  if (engine.segmentColumn <= composer.maxSegmentColumns) return;
   overflow(byteIsBlank);
 }
 
 // A space or NUL (or a tab, line end or form feed under compression).
 void takeBlank(uint8_t asPrevious) {
-  bool drop = (settings.compressText && c.previousByte == kSpace) ||
-              (c.nonBlanksInSegment == 0 && engine.wrapped);
-  c.previousByte = asPrevious;
+  bool drop = (settings.compressText && composer.previousByte == kSpace) ||
+              (composer.nonBlanksInSegment == 0 && engine.wrapped);
+  composer.previousByte = asPrevious;
   if (drop) return;
   store(kSpace);
   ++engine.segmentColumn;
-  ++c.blanksInSegment;
-  c.lastBlankFill = engine.lineFill;
-  c.lastBlankColumn = engine.segmentColumn;
+  ++composer.blanksInSegment;
+  composer.lastBlankFill = engine.lineFill;
+  composer.lastBlankColumn = engine.segmentColumn;
   afterStore(true);
 }
 
@@ -236,25 +235,25 @@ void takeTab() {
   int16_t n = s.expandTabsOn ? width : static_cast<int16_t>(width - engine.segmentColumn % width);
   for (int16_t i = 0; i < n; ++i) store(kSpace);
   engine.segmentColumn = static_cast<int16_t>(engine.segmentColumn + n);
-  c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + n);
-  c.lastBlankFill = engine.lineFill;
-  c.lastBlankColumn = engine.segmentColumn;
-  c.previousByte = kTab;
+  composer.blanksInSegment = static_cast<int16_t>(composer.blanksInSegment + n);
+  composer.lastBlankFill = engine.lineFill;
+  composer.lastBlankColumn = engine.segmentColumn;
+  composer.previousByte = kTab;
   afterStore(true);
 }
 
 void takeBackspace() {
   store(kBackspace);
   if (engine.segmentColumn > 0) --engine.segmentColumn;
-  c.previousByte = kBackspace;
+  composer.previousByte = kBackspace;
   afterStore(false);
 }
 
 void takeOther(uint8_t byte) {
   store(byte);
   ++engine.segmentColumn;
-  ++c.nonBlanksInSegment;
-  c.previousByte = byte;
+  ++composer.nonBlanksInSegment;
+  composer.previousByte = byte;
   afterStore(false);
 }
 
@@ -266,31 +265,31 @@ void takeCarriageReturn() {
   }
   bool truncatedLine = engine.wrapped && s.truncateLongLines;
   engine.wrapped = 0;
-  c.skipArmed = true;
-  if (c.previousByte == kCarriageReturn) return;
-  c.previousByte = kCarriageReturn;
+  composer.skipArmed = true;
+  if (composer.previousByte == kCarriageReturn) return;
+  composer.previousByte = kCarriageReturn;
   if (truncatedLine) {
     // The line's first segment is out; its cut remainder was dropped.
     engine.lineFill = 0;
     engine.segmentColumn = 0;
-    if (c.lastSegmentKept) {
+    if (composer.lastSegmentKept) {
       endPrintedLine();
       advanceLine();
     }
-    c.blankRun = false;
+    composer.blankRun = false;
     return;
   }
   if (emptyContinuation()) {
     dropEmptyContinuation();
-    c.blankRun = false;
+    composer.blankRun = false;
     return;
   }
   if (engine.lineFill == 0) {
     ++settings.blankLines;
-    if (s.squeezeBlankLines && c.blankRun) return;
-    c.blankRun = true;
+    if (s.squeezeBlankLines && composer.blankRun) return;
+    composer.blankRun = true;
   } else {
-    c.blankRun = false;
+    composer.blankRun = false;
   }
   endSegment(false);
 }
@@ -299,20 +298,20 @@ void takeLineFeed() {
   const PrintSettings& s = settings;
   bool truncatedLine = engine.wrapped && s.truncateLongLines;
   engine.wrapped = 0;
-  c.skipArmed = true;
-  if (c.previousByte == kCarriageReturn || c.previousByte == kFormFeed) {
-    c.previousByte = kLineFeed;
+  composer.skipArmed = true;
+  if (composer.previousByte == kCarriageReturn || composer.previousByte == kFormFeed) {
+    composer.previousByte = kLineFeed;
     return;
   }
   if (s.compressText) {
     takeBlank(kSpace);
     return;
   }
-  c.previousByte = kLineFeed;
+  composer.previousByte = kLineFeed;
   if (truncatedLine) {
     engine.lineFill = 0;
     engine.segmentColumn = 0;
-    if (c.lastSegmentKept) {
+    if (composer.lastSegmentKept) {
       writeFiltered("\n");
       advanceLine();
     }
@@ -325,11 +324,11 @@ void takeLineFeed() {
   // The printer moves down a line without returning the carriage: the
   // column count and the continuation state carry on.
   store(kLineFeed);
-  c.continuationEmpty = false;
+  composer.continuationEmpty = false;
   bool kept = emitSegment(false);
-  c.segmentEnded = true;
-  c.lastBlankFill = 0;
-  c.lastBlankColumn = 0;
+  composer.segmentEnded = true;
+  composer.lastBlankFill = 0;
+  composer.lastBlankColumn = 0;
   if (kept) advanceLine();
 }
 
@@ -342,14 +341,14 @@ void takeFormFeed() {
   if (s.rangeFirst[kRangeLines] != 0) {
     uint32_t line = engine.fileLineNumber + (engine.continuation ? 0 : 1);
     if (line < s.rangeFirst[kRangeLines]) {
-      c.previousByte = kFormFeed;
+      composer.previousByte = kFormFeed;
       return;
     }
   }
   bool truncatedLine = engine.wrapped && s.truncateLongLines;
   engine.wrapped = 0;
-  c.skipArmed = true;
-  c.previousByte = kFormFeed;
+  composer.skipArmed = true;
+  composer.previousByte = kFormFeed;
   if (truncatedLine || emptyContinuation()) {
     // The line is printed already: only the column changes.
     if (truncatedLine) {
@@ -361,12 +360,12 @@ void takeFormFeed() {
   } else {
     // Also an empty segment: it starts the column, so its furniture shows.
     emitSegment(false);
-    c.segmentEnded = true;
+    composer.segmentEnded = true;
     if (!stopped()) nextColumn();
   }
   engine.segmentColumn = 0;
-  c.lastBlankFill = 0;
-  c.lastBlankColumn = 0;
+  composer.lastBlankFill = 0;
+  composer.lastBlankColumn = 0;
 }
 
 void takeByte(uint8_t byte) {
@@ -412,78 +411,6 @@ void takeByte(uint8_t byte) {
   }
 }
 
-// What a scan of plain text found: bytes taken, blanks among them and the
-// offset of the last blank (-1 for none).
-struct RunScan {
-  int32_t taken = 0;
-  int32_t blanks = 0;
-  int32_t lastBlank = -1;
-};
-
-// Copies bytes from `from` to `to` while they are printable or blanks (all
-// bytes from 32 up: none of them is a control byte the engine interprets),
-// at most `limit` of them (never more than a window), counting the blanks.
-// Sixteen bytes are looked at together where the processor can; the copy
-// may write up to 15 bytes past the last byte taken, inside `limit`.
-RunScan scanPlain(const uint8_t* from, char* to, int32_t limit) {
-  RunScan scan;
-  int32_t n = 0;
-#if defined(__SSE2__)
-  // Blanks are counted per byte lane: a lane takes at most one per block,
-  // and a scan never passes a window.
-  static_assert(kWindowSize / 16 < 256, "blank counts per lane must fit a byte");
-  const __m128i highestControl = _mm_set1_epi8(31);
-  const __m128i blank = _mm_set1_epi8(' ');
-  __m128i blankLanes = _mm_setzero_si128();
-  int32_t lastBlankBlock = -1;
-  unsigned lastBlankMask = 0;
-  bool controlFound = false;
-  for (; n + 16 <= limit; n += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), bytes);
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
-    __m128i blanks = _mm_cmpeq_epi8(bytes, blank);
-    unsigned controlMask = static_cast<unsigned>(_mm_movemask_epi8(control));
-    int32_t take = 16;
-    if (controlMask != 0) {
-      // Only the blanks before the first control byte count.
-      take = __builtin_ctz(controlMask);
-      const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-      blanks = _mm_and_si128(blanks, _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(take))));
-      controlFound = true;
-    }
-    blankLanes = _mm_sub_epi8(blankLanes, blanks);
-    unsigned blankMask = static_cast<unsigned>(_mm_movemask_epi8(blanks));
-    if (blankMask != 0) {
-      lastBlankBlock = n;
-      lastBlankMask = blankMask;
-    }
-    if (controlFound) {
-      n += take;
-      break;
-    }
-  }
-  __m128i sums = _mm_sad_epu8(blankLanes, _mm_setzero_si128());
-  scan.blanks = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-  if (lastBlankBlock >= 0) scan.lastBlank = lastBlankBlock + 31 - __builtin_clz(lastBlankMask);
-  if (controlFound) {
-    scan.taken = n;
-    return scan;
-  }
-#endif
-  for (; n < limit; ++n) {
-    uint8_t byte = from[n];
-    if (byte < kSpace) break;
-    if (byte == kSpace) {
-      ++scan.blanks;
-      scan.lastBlank = n;
-    }
-    to[n] = static_cast<char>(byte);
-  }
-  scan.taken = n;
-  return scan;
-}
-
 // Takes the plain bytes, blanks and tabs that follow in the window while
 // none of the special rules can apply: no wrapped-away tail pending, no
 // column range, no truncated remainder, no compression, no blank to drop at
@@ -492,18 +419,18 @@ RunScan scanPlain(const uint8_t* from, char* to, int32_t limit) {
 // state is worked on in locals and stored once at the end.
 void takeRunOfText(size_t reserve) {
   const PrintSettings& s = settings;
-  if (c.tailPos < c.tailFill || c.segmentEnded || s.compressText ||
+  if (composer.tailPos < composer.tailFill || composer.segmentEnded || s.compressText ||
       s.rangeFirst[kRangeColumns] != 0 || (engine.wrapped && s.truncateLongLines)) {
     return;
   }
-  if (engine.wrapped && c.nonBlanksInSegment == 0) return;
+  if (engine.wrapped && composer.nonBlanksInSegment == 0) return;
   const int32_t tabWidth = s.tabWidth > 0 ? s.tabWidth : 1;
   const bool expandTabs = s.expandTabsOn != 0;
   // Tab stops at a power of two (the usual 8) need no division.
   const bool tabPowerOfTwo = (tabWidth & (tabWidth - 1)) == 0;
   const uint8_t* window = reinterpret_cast<const uint8_t*>(engine.textBuffer);
   char* const line = engine.lineBuffer;
-  const int32_t maxColumn = c.maxSegmentColumns;
+  const int32_t maxColumn = composer.maxSegmentColumns;
   const int32_t roomEnd =
       static_cast<int32_t>(engine.segmentCapacity) - static_cast<int32_t>(reserve);
   const int32_t windowEnd = engine.windowFill;
@@ -556,14 +483,14 @@ void takeRunOfText(size_t reserve) {
   engine.lineFill = static_cast<uint16_t>(fill);
   engine.segmentColumn = static_cast<int16_t>(column);
   engine.readPos = static_cast<uint16_t>(pos);
-  c.nonBlanksInSegment = static_cast<int16_t>(c.nonBlanksInSegment + nonBlanks);
-  c.blanksInSegment = static_cast<int16_t>(c.blanksInSegment + blanks);
+  composer.nonBlanksInSegment = static_cast<int16_t>(composer.nonBlanksInSegment + nonBlanks);
+  composer.blanksInSegment = static_cast<int16_t>(composer.blanksInSegment + blanks);
   if (lastBlankFill >= 0) {
-    c.lastBlankFill = static_cast<uint16_t>(lastBlankFill);
-    c.lastBlankColumn = static_cast<int16_t>(lastBlankColumn);
+    composer.lastBlankFill = static_cast<uint16_t>(lastBlankFill);
+    composer.lastBlankColumn = static_cast<int16_t>(lastBlankColumn);
   }
-  c.previousByte = static_cast<uint8_t>(previous);
-  c.continuationEmpty = false;
+  composer.previousByte = static_cast<uint8_t>(previous);
+  composer.continuationEmpty = false;
 }
 
 // Takes runs of text and the carriage return and line feed that end their
@@ -578,27 +505,29 @@ void takeRun(size_t reserve) {
     // What the main loop checks before it takes a byte: not stopped, no
     // wrapped-away tail to read first, room left in the segment.
     auto nextIs = [&](uint8_t byte) {
-      return !stopped() && c.tailPos >= c.tailFill &&
+      return !stopped() && composer.tailPos >= composer.tailFill &&
              engine.readPos < static_cast<uint16_t>(engine.windowFill) &&
              window[engine.readPos] == byte && engine.lineFill + reserve <= engine.segmentCapacity;
     };
-    if (c.segmentEnded) return;
+    if (composer.segmentEnded) return;
     if (nextIs(kCarriageReturn)) {
-      if (c.lineEnds == Composer::LineEnds::Unknown) c.lineEnds = Composer::LineEnds::Dos;
+      if (composer.lineEnds == Composer::LineEnds::Unknown) {
+        composer.lineEnds = Composer::LineEnds::Dos;
+      }
       ++engine.readPos;
-    } else if (c.lineEnds != Composer::LineEnds::Dos && !c.pendingLineFeed && nextIs(kLineFeed) &&
-               lineFeedStandsForCrLf()) {
+    } else if (composer.lineEnds != Composer::LineEnds::Dos && !composer.pendingLineFeed &&
+               nextIs(kLineFeed) && lineFeedStandsForCrLf()) {
       // A bare LF of Unix text: its CR now, the LF itself below.
-      c.pendingLineFeed = true;
+      composer.pendingLineFeed = true;
     } else {
       return;
     }
     takeCarriageReturn();
     if (!nextIs(kLineFeed)) return;
-    if (c.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
-    c.segmentEnded = false;
+    if (composer.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
+    composer.segmentEnded = false;
     ++engine.readPos;
-    c.pendingLineFeed = false;
+    composer.pendingLineFeed = false;
     takeLineFeed();
   }
 }
@@ -620,12 +549,12 @@ int16_t segmentWidth() {
 
 bool textRunsInBulk = true;
 
-void resetTextLines() { c = Composer(); }
+void resetTextLines() { composer = Composer(); }
 
 void composeFile() {
   const PrintSettings& s = settings;
-  c = Composer();
-  c.maxSegmentColumns = segmentWidth();
+  composer = Composer();
+  composer.maxSegmentColumns = segmentWidth();
   engine.readPos = 0;
   engine.windowFill = 0;
   engine.lineFill = 0;
@@ -649,8 +578,8 @@ void composeFile() {
       endSegment(s.truncateLongLines != 0);
       if (stopped()) break;
     }
-    if (c.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
-    c.segmentEnded = false;
+    if (composer.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
+    composer.segmentEnded = false;
     takeByte(byte);
     if (textRunsInBulk) takeRun(reserve);
   }

@@ -48,13 +48,6 @@ FileEntry* listAppend(const char* text, FileDateTime* dateTime) {
   return entry;
 }
 
-FileEntry* listFindOrAppend(const char* text, FileDateTime* dateTime) {
-  for (FileEntry* entry = listFirst(); entry != nullptr; entry = entry->next) {
-    if (std::strcmp(entry->text, text) == 0) return entry;
-  }
-  return listAppend(text, dateTime);
-}
-
 FileEntry* listFirst() {
   FileEntry* entry = fileList.head != nullptr ? fileList.head : fileList.tail;
   if (entry == nullptr) return nullptr;

@@ -18,10 +18,10 @@ namespace {
 
 constexpr size_t kMaxSpecLength = 100;
 
-// The texts of one list, so that a match already listed is found without
-// walking the list: the same answer as listFindOrAppend's walk, without
-// its quadratic time on large directories. The views point into the
-// entries, which keep their texts until they are released.
+// The texts of one list, so that a match already listed (the same text
+// byte for byte) is found without walking the list, which would take
+// quadratic time on large directories. The views point into the entries,
+// which keep their texts until they are released.
 using ListedTexts = std::unordered_set<std::string_view>;
 
 // Adds one match to the list in `slot` unless its path is already there.

@@ -47,10 +47,6 @@ void listClear();
 // list is then unchanged and `dateTime` still the caller's).
 FileEntry* listAppend(const char* text, FileDateTime* dateTime);
 
-// Returns the first entry whose text equals `text` byte for byte (the list
-// is unchanged and the pair stays the caller's), else listAppend.
-FileEntry* listFindOrAppend(const char* text, FileDateTime* dateTime);
-
 // The true first / last entry, or null for an empty list: walks `prev` /
 // `next` from the recorded end to the entry without neighbour and records
 // it as the new end.

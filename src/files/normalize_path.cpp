@@ -5,12 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "files/files.h"
 
 namespace {
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Goes back from "/A/B/" to "/A/"; the root "/" stays.
 void climbOneDirectory(std::string* output) {
@@ -60,8 +59,7 @@ int16_t normalizePath(const char* fileSpec, std::string* result) {
     fromRoot = true;
     rest = fileSpec + 1;
   } else if (colon == fileSpec + 1) {
-    char letter = fileSpec[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    char letter = upperAscii(fileSpec[0]);
     drive = static_cast<int16_t>(static_cast<unsigned char>(letter) - 'A');
     fromRoot = isSeparator(fileSpec[2]);
     rest = fromRoot ? fileSpec + 3 : fileSpec + 2;
@@ -83,9 +81,7 @@ int16_t normalizePath(const char* fileSpec, std::string* result) {
     if (error != 0) return error;
     output += directory;
     if (!directory.empty()) output += '/';
-    for (char& c : output) {
-      if (c == '\\') c = '/';
-    }
+    useSeparator(&output, '/');
     appendRelative(rest, &output);
   }
 
@@ -93,6 +89,7 @@ int16_t normalizePath(const char* fileSpec, std::string* result) {
   result->clear();
   result->push_back(static_cast<char>('A' + drive));
   result->push_back(':');
-  for (char c : output) result->push_back(c == '/' ? '\\' : c);
+  useSeparator(&output, '\\');
+  *result += output;
   return 0;
 }

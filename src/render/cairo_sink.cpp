@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "render/render.h"
 
 namespace {
@@ -26,17 +27,10 @@ struct Typeface {
   std::string error;
 };
 
-bool sameName(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if ((*a | 0x20) != (*b | 0x20)) return false;
-  }
-  return *a == *b;
-}
-
 bool hasFamily(FcPattern* pattern) {
   FcChar8* family = nullptr;
   for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-    if (sameName(reinterpret_cast<const char*>(family), kFamily)) return true;
+    if (equalIgnoringCase(reinterpret_cast<const char*>(family), kFamily)) return true;
   }
   return false;
 }

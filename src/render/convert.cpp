@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "render/render.h"
 
 namespace {
@@ -64,8 +65,7 @@ std::string pngPageName(const std::string& pattern, int page) {
     std::string stem = pattern;
     if (stem.size() > 4) {
       std::string suffix = stem.substr(stem.size() - 4);
-      for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-      if (suffix == ".png") stem.resize(stem.size() - 4);
+      if (equalIgnoringCase(suffix, ".png")) stem.resize(stem.size() - 4);
     }
     name = stem + "-" + std::to_string(page) + ".png";
   } else {

@@ -81,7 +81,11 @@ void applyAltFont(const AltFontBlock& block) {
     number = 0;
     splitSymbolSet(&value, &number);
   }
-  std::snprintf(settings.fontSymbolSet, sizeof settings.fontSymbolSet, "%u%c", number,
+  // A 16-bit value splits into a number of at most 2047 ((65535 - 1) / 32)
+  // and a letter: "2047V" fills the field. The bound is spelled out for the
+  // compiler, which cannot always see it (it warns under the sanitizers).
+  const unsigned shownNumber = number < 2047 ? number : 2047;
+  std::snprintf(settings.fontSymbolSet, sizeof settings.fontSymbolSet, "%u%c", shownNumber,
                 static_cast<char>(value + 64));
 
   slotText(block.pitch, sizeof block.pitch, text);

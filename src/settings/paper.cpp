@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii/ascii.h"
 #include "settings/settings.h"
 
 namespace {
@@ -17,12 +18,10 @@ constexpr PaperFacts kPapers[] = {
 };
 constexpr Paper kPaperOrder[] = {Paper::Letter, Paper::A4, Paper::Legal};
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameName(const char* name, size_t length, const char* option) {
   if (std::strlen(option) != length) return false;
   for (size_t i = 0; i < length; ++i) {
-    if (upper(name[i]) != option[i]) return false;
+    if (upperAscii(name[i]) != option[i]) return false;
   }
   return true;
 }

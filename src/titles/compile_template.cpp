@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "files/files.h"
 #include "titles/titles.h"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr int kEnd = -1;
 
-char upper(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+// A source character (or kEnd) upper-cased in ASCII.
+char upper(int c) { return upperAscii(static_cast<char>(c)); }
 
 // The source characters: up to `length` bytes, ending early at a NUL; in
 // text mode one carriage return follows so that the last line is ended.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "settings/settings.h"
 
@@ -160,8 +161,8 @@ int16_t openFolian() {
   std::string dosDir;
   std::string hostDir;
   if (!dosProgramDirectory(&dosDir, &hostDir)) return -1;
-  handle = dosOpen((dosDir + "\\" + kFolianExe).c_str(), kDosReadWrite);
-  if (handle >= 0) folianExe = hostDir + "/" + kFolianExe;
+  handle = dosOpen(joinPath(dosDir, kFolianExe, '\\').c_str(), kDosReadWrite);
+  if (handle >= 0) folianExe = joinPath(hostDir, kFolianExe, '/');
   return handle;
 }
 

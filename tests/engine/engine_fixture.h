@@ -54,19 +54,13 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(allocateEngineBuffers());
   }
 
-  // Composes `text` as one file, with the run driver's per-file resets.
+  // Composes `text` as one file, begun as the run driver begins each file.
   void composeText(const std::string& text, const std::string& name = "IN.TXT") {
     openRun();
     dir.write(name, text);
     settings.inputHandle = dosOpen(dir.at(name).c_str(), kDosRead);
     ASSERT_GE(settings.inputHandle, 0);
-    settings.pageNumber = 1;
-    engine.lineCounter = 0;
-    engine.continuation = 0;
-    engine.columnStarted = 0;
-    settings.pageRangeState = kBeforeRange;
-    if (!settings.keepFilesTogether) settings.columnOnSide = 1;
-    checkPageRange();
+    beginFile();
     testing::internal::CaptureStdout();
     composeFile();
     console += testing::internal::GetCapturedStdout();

@@ -59,22 +59,6 @@ TEST_F(FileListTest, AppendKeepsTextInsideTheEntryBlock) {
   listFreeAll();
 }
 
-TEST_F(FileListTest, FindOrAppendHitLeavesTheListUnchanged) {
-  FileEntry* a = listAppend("A", pair(1, 1));
-  listAppend("B", pair(2, 2));
-  FileDateTime* mine = pair(3, 3);
-  EXPECT_EQ(listFindOrAppend("A", mine), a);
-  EXPECT_EQ(a->dateTime->date, 1);  // the new pair was not taken
-  EXPECT_EQ(texts(), (Texts{"A", "B"}));
-  std::free(mine);
-  // The match is byte for byte: another case is another text.
-  FileEntry* lower = listFindOrAppend("a", pair(4, 4));
-  ASSERT_NE(lower, nullptr);
-  EXPECT_NE(lower, a);
-  EXPECT_EQ(texts(), (Texts{"A", "B", "a"}));
-  listFreeAll();
-}
-
 TEST_F(FileListTest, FirstAndLastWalkFromTheRecordedEnds) {
   listAppend("B", nullptr);
   listAppend("C", nullptr);

@@ -1,0 +1,80 @@
+# The source files of each library, listed by hand so that a file is built
+# only where it is named: a new file is added to its module's list here.
+# Both the main build and the fuzz build include this file; FOLIAN_ROOT is
+# the top of the source tree.
+
+# DOS services over the host: the only code that includes OS headers.
+set(FOLIAN_DOS_SOURCES
+    ${FOLIAN_ROOT}/src/dos/clock.cpp
+    ${FOLIAN_ROOT}/src/dos/console.cpp
+    ${FOLIAN_ROOT}/src/dos/dir_listing.cpp
+    ${FOLIAN_ROOT}/src/dos/exec.cpp
+    ${FOLIAN_ROOT}/src/dos/handles.cpp
+    ${FOLIAN_ROOT}/src/dos/host_input.cpp
+    ${FOLIAN_ROOT}/src/dos/paths.cpp
+    ${FOLIAN_ROOT}/src/dos/pdf_output.cpp
+    ${FOLIAN_ROOT}/src/dos/ports.cpp
+    ${FOLIAN_ROOT}/src/dos/private_dir.cpp
+    ${FOLIAN_ROOT}/src/dos/search.cpp
+    ${FOLIAN_ROOT}/src/dos/stop_signals.cpp)
+
+# The print settings, paper sizes and the alternate-font record's fields
+# (the record itself is alt_font_block.cpp, FOLIAN.EXE's alone).
+set(FOLIAN_SETTINGS_SOURCES
+    ${FOLIAN_ROOT}/src/settings/alt_font.cpp
+    ${FOLIAN_ROOT}/src/settings/paper.cpp
+    ${FOLIAN_ROOT}/src/settings/settings.cpp)
+set(FOLIAN_ALT_FONT_BLOCK_SOURCES ${FOLIAN_ROOT}/src/settings/alt_font_block.cpp)
+
+# Symbol sets, UTF-8 and host text.
+set(FOLIAN_CHARSET_SOURCES
+    ${FOLIAN_ROOT}/src/charset/host_text.cpp
+    ${FOLIAN_ROOT}/src/charset/symbol_sets.cpp
+    ${FOLIAN_ROOT}/src/charset/utf8.cpp)
+
+# FOLIAN's own modules: file lists, titles, the engine, the output and the
+# run driver (not its entry point).
+set(FOLIAN_CORE_SOURCES
+    ${FOLIAN_ROOT}/src/files/collation.cpp
+    ${FOLIAN_ROOT}/src/files/file_list.cpp
+    ${FOLIAN_ROOT}/src/files/file_specs.cpp
+    ${FOLIAN_ROOT}/src/files/list_sort.cpp
+    ${FOLIAN_ROOT}/src/files/normalize_path.cpp
+    ${FOLIAN_ROOT}/src/titles/compile_template.cpp
+    ${FOLIAN_ROOT}/src/titles/date_time_text.cpp
+    ${FOLIAN_ROOT}/src/titles/host_text.cpp
+    ${FOLIAN_ROOT}/src/titles/render_template.cpp
+    ${FOLIAN_ROOT}/src/engine/buffers.cpp
+    ${FOLIAN_ROOT}/src/engine/layout.cpp
+    ${FOLIAN_ROOT}/src/engine/render.cpp
+    ${FOLIAN_ROOT}/src/engine/scan_plain.cpp
+    ${FOLIAN_ROOT}/src/engine/sides.cpp
+    ${FOLIAN_ROOT}/src/engine/text_lines.cpp
+    ${FOLIAN_ROOT}/src/engine/write_segment.cpp
+    ${FOLIAN_ROOT}/src/output/channel.cpp
+    ${FOLIAN_ROOT}/src/output/macro.cpp
+    ${FOLIAN_ROOT}/src/output/spool.cpp
+    ${FOLIAN_ROOT}/src/driver/options.cpp
+    ${FOLIAN_ROOT}/src/driver/reconcile.cpp
+    ${FOLIAN_ROOT}/src/driver/run.cpp
+    ${FOLIAN_ROOT}/src/driver/usage.cpp)
+
+# TYPSEL (not its entry point).
+set(FOLIAN_TYPSEL_SOURCES
+    ${FOLIAN_ROOT}/src/typsel/fields.cpp
+    ${FOLIAN_ROOT}/src/typsel/record_file.cpp
+    ${FOLIAN_ROOT}/src/typsel/typsel.cpp)
+
+# The PCL renderer: the reader and interpreter, then the PDF and cairo
+# outputs (not the converter's entry point).
+set(FOLIAN_RENDER_READER_SOURCES
+    ${FOLIAN_ROOT}/src/render/interpreter.cpp
+    ${FOLIAN_ROOT}/src/render/macros.cpp
+    ${FOLIAN_ROOT}/src/render/page.cpp
+    ${FOLIAN_ROOT}/src/render/pcl_tokenizer.cpp)
+set(FOLIAN_RENDER_SOURCES
+    ${FOLIAN_RENDER_READER_SOURCES}
+    ${FOLIAN_ROOT}/src/render/cairo_sink.cpp
+    ${FOLIAN_ROOT}/src/render/convert.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_font.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)

@@ -45,6 +45,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/titles/host_text.cpp
     ${FOLIAN_ROOT}/src/titles/render_template.cpp
     ${FOLIAN_ROOT}/src/engine/buffers.cpp
+    ${FOLIAN_ROOT}/src/engine/held_columns.cpp
     ${FOLIAN_ROOT}/src/engine/layout.cpp
     ${FOLIAN_ROOT}/src/engine/render.cpp
     ${FOLIAN_ROOT}/src/engine/scan_plain.cpp

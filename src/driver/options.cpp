@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "files/files.h"
@@ -34,10 +35,6 @@ bool outOfRange(OptionError* error, char letter) {
 bool isWhite(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Flags are switched on by adding 1; a flag never wraps back to off.
 void switchOn(uint8_t& flag) {
@@ -84,7 +81,7 @@ bool applyRange(const char* value, OptionError* error) {
   PrintSettings& s = settings;
   int kind = kRangePages;
   size_t i = 0;
-  switch (upper(value[0])) {
+  switch (upperAscii(value[0])) {
     case 'C':
       kind = kRangeColumns;
       i = 1;
@@ -170,7 +167,7 @@ bool applyIndent(const char* value, OptionError* error) {
   int16_t* field = &s.leftIndent;
   const char* numberText = value;
   if (length > 1) {
-    switch (upper(value[0])) {
+    switch (upperAscii(value[0])) {
       case 'L':
         break;
       case 'R':
@@ -213,10 +210,10 @@ bool applyMacro(const char* value, OptionError* error) {
 
 bool applyOption(const char* token, OptionError* error) {
   PrintSettings& s = settings;
-  const char letter = upper(token[1]);
+  const char letter = upperAscii(token[1]);
   const char* value = letter == '\0' ? token + 1 : token + 2;
   const int16_t number = value[0] == '\0' ? int16_t{-1} : decimalValue(value);
-  const char c = upper(value[0]);
+  const char c = upperAscii(value[0]);
 
   switch (letter) {
     case 'A':
@@ -409,7 +406,7 @@ int nextEnvOption(const char** cursor, char* token) {
     *cursor = nullptr;
     return -1;
   }
-  if (p[0] != '/' || !isLetter(p[1])) {
+  if (p[0] != '/' || !isAsciiLetter(p[1])) {
     *cursor = nullptr;
     return -2;
   }

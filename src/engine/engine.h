@@ -57,7 +57,8 @@ struct EngineState {
   int32_t columnsBeforeSheet = 0;
 };
 
-// Read and written by the engine and the run driver (per-file resets).
+// Written by the engine alone (beginFile makes the per-file resets); the
+// run driver reads heldColumns at the end of a pass.
 extern EngineState engine;
 
 // Back to the initial state; the buffers are forgotten, not freed.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "files/files.h"
 #include "output/output.h"
@@ -33,19 +34,9 @@ void resetOutput() {
 
 namespace {
 
-bool equalsIgnoringCase(const std::string& text, const char* other) {
-  if (text.size() != std::strlen(other)) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != other[i]) return false;
-  }
-  return true;
-}
-
 // A file name ending in ".pdf", in any case: the output is drawn as PDF.
 bool isPdfName(const std::string& name) {
-  return name.size() > 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".PDF");
+  return name.size() > 4 && equalIgnoringCase(name.substr(name.size() - 4), ".PDF");
 }
 
 // Why the output is refused though the host would open it: when it is one
@@ -99,7 +90,7 @@ int applyOutputOption(const char* valueText) {
     s.dryRun = 1;
     return kOutputOptionOk;
   }
-  if (std::strcmp(valueText, "-") == 0 || equalsIgnoringCase(valueText, "-.PDF")) {
+  if (std::strcmp(valueText, "-") == 0 || equalIgnoringCase(valueText, "-.PDF")) {
     // "/O-.pdf": the listing as PDF on standard output.
     s.outputKind = kOutputStandard;
     s.outputName = valueText[1] == '\0' ? "Standard Output" : "Standard Output As PDF";
@@ -110,12 +101,12 @@ int applyOutputOption(const char* valueText) {
   std::string name = valueText;
   if (length == 4 && name[3] >= '1' && name[3] <= '9') {
     const char digit = name[3];
-    if (equalsIgnoringCase(name.substr(0, 3), "LPT") && digit <= '3') {
+    if (equalIgnoringCase(name.substr(0, 3), "LPT") && digit <= '3') {
       s.outputKind = -1;
       s.outputName = "LPT" + name.substr(3);
       return kOutputOptionOk;
     }
-    if (equalsIgnoringCase(name.substr(0, 3), "COM")) return kOutputOptionComPort;
+    if (equalIgnoringCase(name.substr(0, 3), "COM")) return kOutputOptionComPort;
   }
   s.outputKind = 1;
   s.outputName = name;
@@ -127,7 +118,7 @@ bool standardOutputChosen(const char* environmentText, int argc, char** argv) {
   bool chosen = false;
   auto look = [&chosen](const char* token) {
     if (token[0] == '/' && (token[1] == 'O' || token[1] == 'o')) {
-      chosen = std::strcmp(token + 2, "-") == 0 || equalsIgnoringCase(token + 2, "-.PDF");
+      chosen = std::strcmp(token + 2, "-") == 0 || equalIgnoringCase(token + 2, "-.PDF");
     }
   };
   if (environmentText != nullptr) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "output/output.h"
 #include "settings/settings.h"
@@ -33,7 +34,7 @@ void failSpool(bool reading) {
     const std::string& dir = dosPrivateDir();
     spool.failure.failed = true;
     spool.failure.reading = reading;
-    spool.failure.path = dir.empty() ? currentSpoolName : dir + "\\" + currentSpoolName;
+    spool.failure.path = joinPath(dir, currentSpoolName, '\\');
   }
   if (spool.savedOutputHandle != 0) {
     dosClose(settings.outputHandle);

@@ -54,16 +54,22 @@ void readEnvironment() {
 // The output failures that end the run. Each prints its message (the
 // reason, if any, on standard error below it) and returns the exit status.
 
+// "\n`what` `name`\n" on the console, then the host's reason on standard
+// error. Returns 255.
+int reportWithReason(const char* what, const std::string& name, const std::string& reason) {
+  std::printf("\n%s %s\n", what, name.c_str());
+  std::fflush(stdout);
+  if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+  return 255;
+}
+
 int reportCannotOpen(const OutputRefusal& refusal) {
   if (refusal.kind == OutputRefusal::Kind::MacroNotRegular) {
     std::printf("\nMacro File %s Is Not A Regular File\n", settings.macroFilePath);
-  } else {
-    std::printf("\nCannot Open %s\n", settings.outputName.c_str());
     std::fflush(stdout);
-    if (!refusal.reason.empty()) std::fprintf(stderr, "%s\n", refusal.reason.c_str());
+    return 255;
   }
-  std::fflush(stdout);
-  return 255;
+  return reportWithReason("Cannot Open", settings.outputName, refusal.reason);
 }
 
 int reportWriteFailure() {
@@ -75,11 +81,7 @@ int reportWriteFailure() {
     std::fflush(stdout);
     return 128 + 13;
   }
-  std::printf("\nError Writing %s\n", settings.outputName.c_str());
-  std::fflush(stdout);
-  if (!failure.reason.empty()) std::fprintf(stderr, "%s\n", failure.reason.c_str());
-  std::fflush(stdout);
-  return 255;
+  return reportWithReason("Error Writing", settings.outputName, failure.reason);
 }
 
 // A part file of a held column failed: the engine stopped at once.

@@ -73,6 +73,20 @@ class ReconcileTest : public ::testing::Test {
     *console = testing::internal::GetCapturedStdout();
     return accepted;
   }
+
+  // reconcileWith from a fresh start for a run with /O (a dry run) before
+  // `args`, which must be refused: the refusal in *error, the console
+  // before it in *console. Returns `args` as a trace of the case.
+  std::string refusedRun(const std::vector<std::string>& args, int files, std::string* console,
+                         OptionError* error) {
+    SetUp();
+    std::vector<std::string> all = args;
+    all.insert(all.begin(), "/O");
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    EXPECT_FALSE(reconcileWith(all, files, console, error)) << shown;
+    return shown;
+  }
 };
 
 TEST_F(ReconcileTest, DefaultSummary) {
@@ -300,14 +314,9 @@ TEST_F(ReconcileTest, RefusalsOfConflictingOptions) {
       {{"/IT60", "/IB6"}, 1, Refusal::OutOfRange, "\nOption Value Out Of Range (/L)\n"},
   };
   for (const Case& c : cases) {
-    SetUp();
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "/O");
     std::string console;
     OptionError error;
-    std::string shown;
-    for (const std::string& a : c.args) shown += a + " ";
-    EXPECT_FALSE(reconcileWith(args, c.files, &console, &error)) << shown;
+    const std::string shown = refusedRun(c.args, c.files, &console, &error);
     EXPECT_EQ(error.refusal, c.refusal) << shown;
     EXPECT_EQ(refusalMessage(error), c.message) << shown;
     EXPECT_EQ(console, "") << shown;  // no run summary
@@ -343,14 +352,9 @@ TEST_F(ReconcileTest, RefusalsComeAfterTheWarningsBeforeThemAndLeaveTheirSetting
       {{longHeader, "/IT60", "/IB6"}, cut, 'L', 0, 0},
   };
   for (const Case& c : cases) {
-    SetUp();
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "/O");
     std::string console;
     OptionError error;
-    std::string shown;
-    for (const std::string& a : c.args) shown += a + " ";
-    EXPECT_FALSE(reconcileWith(args, 1, &console, &error)) << shown;
+    const std::string shown = refusedRun(c.args, 1, &console, &error);
     EXPECT_EQ(error.refusal, Refusal::OutOfRange) << shown;
     EXPECT_EQ(error.letter, c.letter) << shown;
     EXPECT_EQ(console, c.console) << shown;

@@ -1,8 +1,6 @@
 // Printer ports that reach real printers: a CUPS queue through `lp -o raw`
 // and a network printer's raw port, on the loopback address only.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,16 +22,8 @@ class Listener {
   };
 
   explicit Listener(Mode mode) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
+    fd_ = listenOnLoopback(&port_);
+    if (fd_ < 0) return;
     thread_ = std::thread([this, mode] {
       int connection = accept(fd_, nullptr, nullptr);
       if (connection < 0) return;

@@ -1,9 +1,7 @@
 // End to end: runs that cannot go on — a network printer that stops taking
 // the job — and runs that are stopped by a signal part way through.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,18 +28,8 @@ class StalledPrinter {
   };
 
   explicit StalledPrinter(Mode mode) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int small = 4096;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
+    fd_ = listenOnLoopback(&port_, 4096);
+    if (fd_ < 0) return;
     if (mode == Mode::NeverAccepts) return;
     thread_ = std::thread([this, mode] {
       connection_ = accept(fd_, nullptr, nullptr);

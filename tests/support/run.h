@@ -59,3 +59,9 @@ class ScratchDir {
 
 // Reads a whole host file; empty when missing.
 std::string readFile(const std::string& path);
+
+// A TCP socket listening on 127.0.0.1 at a port the system picks, with a
+// receive buffer of `receiveBuffer` bytes when nonzero (a small one makes
+// a printer that stops reading fill up soon). Returns the socket, its port
+// in *port; -1 when it cannot be made.
+int listenOnLoopback(int* port, int receiveBuffer = 0);

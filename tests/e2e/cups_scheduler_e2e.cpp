@@ -47,8 +47,15 @@ class CupsScheduler {
     for (const auto& entry : fs::directory_iterator("/usr/lib/cups/filter")) {
       fs::create_symlink(entry.path(), dir_.at("bin/filter/" + entry.path().filename().string()));
     }
-    fs::create_symlink(FILTER_EXE, dir_.at("bin/filter/texttofolian"));
-    fs::create_symlink(FILTER_EXE, dir_.at("bin/filter/texttofolianpdf"));
+    // FOLIAN's filter, and the FOLIAN.EXE it runs from beside itself, are
+    // copied: the build may lie in a directory only its owner can enter,
+    // and the filters run as the scheduler's user.
+    fs::copy_file(FILTER_EXE, dir_.at("bin/filter/texttofolian"));
+    fs::copy_file(FOLIAN_EXE, dir_.at("bin/filter/FOLIAN.EXE"));
+    for (const char* program : {"bin/filter/texttofolian", "bin/filter/FOLIAN.EXE"}) {
+      chmod(dir_.at(program).c_str(), 0755);
+    }
+    fs::create_symlink("texttofolian", dir_.at("bin/filter/texttofolianpdf"));
     dir_.write("cupsd.conf", "Listen " + d +
                                  "/cups.sock\nLogLevel debug\nWebInterface No\n"
                                  "Browsing No\nDefaultAuthType None\n"

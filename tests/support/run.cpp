@@ -101,9 +101,12 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
   for (std::string& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // Close-on-exec pipes: the child gets them only as its 0, 1 and 2, so a
+  // program it leaves running (a scheduler started in the background) does
+  // not hold the output open and keep the wait below from ending.
   int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
-  if (options.hasInput && pipe(inPipe) != 0) return result;
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
+  if (options.hasInput && pipe2(inPipe, O_CLOEXEC) != 0) return result;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

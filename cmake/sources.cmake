@@ -60,6 +60,12 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/driver/run.cpp
     ${FOLIAN_ROOT}/src/driver/usage.cpp)
 
+# Repository facts through libgit2: the only code that includes git2.h.
+set(FOLIAN_REPO_SOURCES
+    ${FOLIAN_ROOT}/src/repo/history.cpp
+    ${FOLIAN_ROOT}/src/repo/line_changes.cpp
+    ${FOLIAN_ROOT}/src/repo/repositories.cpp)
+
 # TYPSEL (not its entry point).
 set(FOLIAN_TYPSEL_SOURCES
     ${FOLIAN_ROOT}/src/typsel/fields.cpp

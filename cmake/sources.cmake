@@ -47,6 +47,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/engine/buffers.cpp
     ${FOLIAN_ROOT}/src/engine/held_columns.cpp
     ${FOLIAN_ROOT}/src/engine/layout.cpp
+    ${FOLIAN_ROOT}/src/engine/line_marks.cpp
     ${FOLIAN_ROOT}/src/engine/render.cpp
     ${FOLIAN_ROOT}/src/engine/scan_plain.cpp
     ${FOLIAN_ROOT}/src/engine/sides.cpp

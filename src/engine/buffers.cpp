@@ -32,6 +32,7 @@ size_t widestSegmentColumns() {
 
 void resetEngine() {
   engine = EngineState();
+  lineMarks = LineMarks();
   tailArea = nullptr;
   tailAreaCapacity = 0;
   resetTextLines();

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+struct SymbolSet;
 
 constexpr int kWindowSize = 2048;
 
@@ -55,13 +58,21 @@ struct EngineState {
   // an even number of columns, so with files kept together every other
   // column is held counted from here.
   int32_t columnsBeforeSheet = 0;
+
+  // Where files land on the paper, for the counting pass: the sides ejected
+  // while the page range had not begun (the output filter drops them), and
+  // the printed side the file being composed began on (1 for the first
+  // printed side of the run, 0 while none of it is printed).
+  uint32_t sidesSkipped = 0;
+  uint32_t fileFirstSide = 0;
 };
 
 // Written by the engine alone (beginFile makes the per-file resets); the
 // run driver reads heldColumns at the end of a pass.
 extern EngineState engine;
 
-// Back to the initial state; the buffers are forgotten, not freed.
+// Back to the initial state, without line marks; the buffers are forgotten,
+// not freed.
 void resetEngine();
 
 // Allocates the read window (tabWidth x 2048 + 2 bytes), the line buffer
@@ -145,6 +156,41 @@ ColumnGeometry columnGeometry();
 // left of the frame) start at this y, 413 on Letter.
 int16_t longEdgeMarkerX();
 int16_t shortEdgeMarkerY();
+
+// Line marks ------------------------------------------------------------------
+
+// One line of the file whose change mark is not "unchanged".
+struct ChangedLine {
+  uint32_t line = 0;  // 1 for the first; lines end at a line feed
+  uint8_t flags = 0;  // kLineChanged and/or kDeletedBefore
+};
+constexpr uint8_t kLineChanged = 1;    // added or changed: a bar beside it
+constexpr uint8_t kDeletedBefore = 2;  // lines deleted right before it (the
+                                       // line count + 1: after the last one)
+
+// Which lines of a file changed: all of them, or those listed (ascending).
+struct LineChangeMap {
+  bool allNew = false;
+  std::vector<ChangedLine> lines;
+};
+
+// The marks beside the printed lines of the file being composed; set by the
+// run driver before each file.
+struct LineMarks {
+  // The byte that marks a continuation (wrapMarkByte), 0 for none. It goes
+  // into the continuation's indent, or, without one, into the gutter a
+  // character left of the text (unless line numbers mark it: "   -> ").
+  uint8_t wrapMark = 0;
+  // Change bars: a solid bar in the gutter beside every printed row of a
+  // changed line, a short mark on the upper edge of a line before which
+  // lines were deleted. Null for none. Not owned.
+  const LineChangeMap* changes = nullptr;
+};
+extern LineMarks lineMarks;
+
+// The continuation mark of symbol set `set`: its arrow (0x1A in 10U and
+// 12U), else its right guillemet, else ">".
+uint8_t wrapMarkByte(const SymbolSet* set);
 
 // Sides ---------------------------------------------------------------------
 

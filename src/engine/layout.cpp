@@ -42,6 +42,7 @@ void beginFile() {
   engine.continuation = 0;
   engine.columnStarted = 0;
   s.pageRangeState = kBeforeRange;
+  engine.fileFirstSide = 0;
   // Every file starts in the first column of a new side, in both passes of
   // a two-pass run alike, so that fronts and backs are composed the same.
   if (!s.keepFilesTogether) s.columnOnSide = 1;
@@ -88,4 +89,13 @@ void endFile() {
     engine.columnFull = 0;
   }
   engine.fileStarted = 0;
+}
+
+void noteFileFirstSide() {
+  const PrintSettings& s = settings;
+  // A held column's placing is not the file's text; a column the filter
+  // drops before the page range is not on the paper.
+  if (engine.fileFirstSide != 0 || engine.spoolReading || s.pageRangeState == kBeforeRange) return;
+  // A column held for the back lands on the back of the side in hand.
+  engine.fileFirstSide = s.sidesPrinted - engine.sidesSkipped + (engine.spoolWriting ? 2 : 1);
 }

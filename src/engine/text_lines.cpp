@@ -150,6 +150,7 @@ void startContinuation() {
   size_t room = engine.segmentCapacity / 2;
   if (static_cast<size_t>(indent) > room) indent = static_cast<int16_t>(room);
   std::memset(engine.lineBuffer, kSpace, static_cast<size_t>(indent));
+  placeWrapMark(engine.lineBuffer, indent);
   engine.lineFill = static_cast<uint16_t>(indent);
   engine.segmentColumn = indent;
   engine.continuation = 1;
@@ -386,6 +387,7 @@ void takeByte(uint8_t byte) {
       break;
     case kLineFeed:
       takeLineFeed();
+      noteLineFeed();
       break;
     case kFormFeed:
       takeFormFeed();
@@ -529,6 +531,7 @@ void takeRun(size_t reserve) {
     ++engine.readPos;
     composer.pendingLineFeed = false;
     takeLineFeed();
+    noteLineFeed();
   }
 }
 
@@ -562,6 +565,7 @@ void composeFile() {
   engine.wrapped = 0;
   engine.fileLineNumber = 0;
   engine.stoppedByPageRange = 0;
+  startLineMarks();
   if (engine.textBuffer == nullptr || engine.lineBuffer == nullptr) return;
   if (!reader.open(s.inputHandle, findSymbolSet(symbolSetValue(s.fontSymbolSet)), false)) return;
   if (!refillWindow()) return;  // an empty file prints nothing at all
@@ -585,5 +589,7 @@ void composeFile() {
   }
   if (engine.lineFill > 0 && !stopped() && !emptyContinuation()) emitLine();
   engine.lineFill = 0;
+  writeEndOfFileMarks(composer.previousByte == kLineFeed ||
+                      composer.previousByte == kCarriageReturn);
   if (engine.fileStarted) endFile();
 }

@@ -57,6 +57,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/output/macro.cpp
     ${FOLIAN_ROOT}/src/output/spool.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
+    ${FOLIAN_ROOT}/src/driver/project.cpp
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
     ${FOLIAN_ROOT}/src/driver/run.cpp
     ${FOLIAN_ROOT}/src/driver/usage.cpp)

@@ -348,6 +348,9 @@ bool applyOption(const char* token, OptionError* error) {
         return outOfRange(error, letter);
       }
       break;
+    case 'Q':
+      switchOn(s.contentsFirst);
+      break;
     case 'R':
       return applyRange(value, error);
     case 'S':
@@ -368,6 +371,9 @@ bool applyOption(const char* token, OptionError* error) {
     case 'U':
       if (number < 1 || number > 255) return outOfRange(error, letter);
       s.escapeSubstitute = static_cast<uint8_t>(number);
+      break;
+    case 'V':
+      switchOn(s.markWrappedLines);
       break;
     case 'W':
       if (number >= 1 && number <= 40) {

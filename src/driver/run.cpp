@@ -1,6 +1,7 @@
 // Run driver: start-up, the copy / pass / file loop with the PCL job
 // header and each file's report, the run totals and the closing commands.
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
+#include "driver/internal.h"
 #include "engine/engine.h"
 #include "files/files.h"
 #include "output/output.h"
@@ -112,6 +114,21 @@ constexpr int kMacroDownloadFailed = 20;
 // run that prints nothing starts no print job and no connection.
 bool outputOpened = false;
 
+// The job header has gone out in this pass (once a run, or once a pass of
+// a two-pass run): before the first file, or before the contents sheet.
+bool jobStarted = false;
+
+// The contents sheet was printed: the job is closed with a reset even when
+// no file could be printed.
+bool contentsPrinted = false;
+
+// The counting pass is running: the run is composed as a dry run, without
+// a word on the console, and what each file took is noted in runCount.
+bool counting = false;
+// While counting: the copy being composed, and the printed sides before it.
+int16_t countingCopy = 0;
+uint32_t copySideBase = 0;
+
 // Opens the output, sends the job header straight to it, then (once per
 // run) the macro file. Returns kRunGoesOn, the exit status when the output
 // cannot be opened, or kMacroDownloadFailed (the output closed) when the
@@ -195,9 +212,26 @@ void setFileName(const char* shown) {
   std::snprintf(settings.fileName, sizeof settings.fileName, "%s", name.c_str());
 }
 
+// Printed sides of the run so far (the page range's skipped ones left out).
+uint32_t printedSides() { return settings.sidesPrinted - engine.sidesSkipped; }
+
+// While counting, what file `index` took in the first copy.
+void countFile(size_t index, bool opened) {
+  const PrintSettings& s = settings;
+  if (countingCopy != 1 || index >= runCount.files.size()) return;
+  FileCount& count = runCount.files[index];
+  count.opened = opened;
+  if (!opened || engine.fileFirstSide == 0) return;
+  count.firstSide = engine.fileFirstSide - copySideBase;
+  const uint32_t first = s.rangeOn[kRangePages] ? s.rangeFirst[kRangePages] : 1;
+  const uint32_t last = engine.fileLastPage;
+  count.pagesPrinted = last >= first ? last - first + 1 : 0;
+  count.pagesOfFile = last;
+}
+
 // Prints one file. Returns kRunGoesOn, or the status the run ends with (the
 // file's input is then still open).
-int printFile(const FileEntry* entry) {
+int printFile(const FileEntry* entry, size_t index) {
   PrintSettings& s = settings;
   // The console shows names as the host holds them, control bytes shown
   // plainly; a copied input by the name it goes by.
@@ -208,15 +242,29 @@ int printFile(const FileEntry* entry) {
   s.inputHandle = dosOpenRegular(entry->text);
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
-    std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
+    if (counting) {
+      countFile(index, false);
+    } else {
+      std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
+    }
     return kRunGoesOn;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
     unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
-  if (s.filesPrinted == 0) {
+  beginProjectFile(index, entry, counting);
+  if (counting) {
+    beginFile();
+    composeFile();
+    countFile(index, true);
+    dosClose(s.inputHandle);
+    s.inputHandle = -1;
+    return kRunGoesOn;
+  }
+  if (!jobStarted) {
     if (int status = startJob(); status != kRunGoesOn) return status;
+    jobStarted = true;
   }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
@@ -240,19 +288,154 @@ int printFile(const FileEntry* entry) {
   return kRunGoesOn;
 }
 
-// One pass over the file list. Returns as printFile.
+// The option fields the contents sheet is composed without: its lines are
+// printed as they are, whole, unnumbered, outside every range.
+struct ContentsOptions {
+  uint8_t keepFilesTogether;
+  int32_t lineNumberEvery;
+  uint8_t lineNumberRestart;
+  uint16_t rangeFirst[3];
+  uint16_t rangeLast[3];
+  uint8_t rangeOn[3];
+  uint8_t compressText, squeezeBlankLines, formFeedAsLineEnd, truncateLongLines;
+  int16_t wrapIndent;
+  uint8_t escapeSubstitute;
+};
+
+ContentsOptions takeContentsOptions() {
+  PrintSettings& s = settings;
+  ContentsOptions kept{s.keepFilesTogether,
+                       s.lineNumberEvery,
+                       s.lineNumberRestart,
+                       {},
+                       {},
+                       {},
+                       s.compressText,
+                       s.squeezeBlankLines,
+                       s.formFeedAsLineEnd,
+                       s.truncateLongLines,
+                       s.wrapIndent,
+                       s.escapeSubstitute};
+  for (int k = 0; k < 3; ++k) {
+    kept.rangeFirst[k] = s.rangeFirst[k];
+    kept.rangeLast[k] = s.rangeLast[k];
+    kept.rangeOn[k] = s.rangeOn[k];
+    s.rangeFirst[k] = s.rangeLast[k] = 0;
+    s.rangeOn[k] = 0;
+  }
+  s.keepFilesTogether = 0;  // it starts and ends a side of its own
+  // With line numbers on, the number columns stay blank: the frame and the
+  // title keep the listing's width.
+  s.lineNumberEvery = INT32_MAX;
+  s.lineNumberRestart = 0;
+  s.compressText = s.squeezeBlankLines = s.formFeedAsLineEnd = 0;
+  s.truncateLongLines = 1;
+  s.wrapIndent = 0;
+  s.escapeSubstitute = 27;
+  return kept;
+}
+
+void restoreContentsOptions(const ContentsOptions& kept) {
+  PrintSettings& s = settings;
+  s.keepFilesTogether = kept.keepFilesTogether;
+  s.lineNumberEvery = kept.lineNumberEvery;
+  s.lineNumberRestart = kept.lineNumberRestart;
+  for (int k = 0; k < 3; ++k) {
+    s.rangeFirst[k] = kept.rangeFirst[k];
+    s.rangeLast[k] = kept.rangeLast[k];
+    s.rangeOn[k] = kept.rangeOn[k];
+  }
+  s.compressText = kept.compressText;
+  s.squeezeBlankLines = kept.squeezeBlankLines;
+  s.formFeedAsLineEnd = kept.formFeedAsLineEnd;
+  s.truncateLongLines = kept.truncateLongLines;
+  s.wrapIndent = kept.wrapIndent;
+  s.escapeSubstitute = kept.escapeSubstitute;
+}
+
+// The contents sheet, composed like a file named CONTENTS on sides of its
+// own: a side that files kept together left open is ended first, and in
+// duplex the listing then starts on the front of a new sheet. Returns as
+// printFile.
+int printContents() {
+  PrintSettings& s = settings;
+  if (s.keepFilesTogether && s.columnOnSide != 1) {
+    ejectSideAtFileEnd();
+    s.columnOnSide = 1;
+  }
+  if (counting) copySideBase = printedSides();
+  s.inputHandle = openContents(counting);
+  if (s.inputHandle < 0) {
+    s.inputHandle = -1;
+    if (!counting) std::printf("\nCannot Open Contents - Not Printed\n");
+    return kRunGoesOn;
+  }
+  if (!counting && !jobStarted) {
+    if (int status = startJob(); status != kRunGoesOn) return status;
+    jobStarted = true;
+  }
+  std::snprintf(s.fileName, sizeof s.fileName, "CONTENTS");
+  uint16_t weekday = 0;
+  dosGetDate(&s.fileYear, &s.fileMonth, &s.fileDay, &weekday);
+  dosGetTime(&s.fileHour, &s.fileMinute, &s.fileSecond, nullptr);
+  beginContentsFacts();
+  const ContentsOptions kept = takeContentsOptions();
+  if (!counting) {
+    std::printf("\nPrinting Contents\n%s", dosConsoleIsTerminal() ? "       " : " ");
+  }
+  beginFile();
+  if (!counting && dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
+  columnsAtFileStart = s.columnsPrinted;
+  sidesAtFileStart = s.sidesPrinted;
+  composeFile();
+  int status = kRunGoesOn;
+  if (counting) {
+    if (countingCopy == 1) runCount.contentsPages = engine.fileLastPage;
+  } else if (spoolFailed()) {
+    status = reportSpoolFailure();
+  } else if (!flushOutput()) {
+    status = reportWriteFailure();
+  } else {
+    contentsPrinted = true;
+    reportFile();
+  }
+  restoreContentsOptions(kept);
+  dosClose(s.inputHandle);
+  s.inputHandle = -1;
+  if (status == kRunGoesOn && s.duplexMode != 0 && s.currentSide == 2) ejectSideAtFileEnd();
+  sheetBegins();
+  return status;
+}
+
+// One pass over the file list, after the contents sheet when one is asked
+// for. Returns as printFile.
 int printPass() {
+  PrintSettings& s = settings;
+  if (counting) copySideBase = printedSides();
+  if (s.contentsFirst) {
+    if (int status = printContents(); status != kRunGoesOn) return status;
+  }
   listRestoreSlot(kFilesSlot);
-  for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {
-    if (int status = printFile(e); status != kRunGoesOn) return status;
+  size_t index = 0;
+  for (FileEntry* e = listFirst(); e != nullptr; e = e->next, ++index) {
+    if (int status = printFile(e, index); status != kRunGoesOn) return status;
   }
   return kRunGoesOn;
+}
+
+// A side that files kept together (in column format, with several columns)
+// leave open at the end: the closing reset ejects it.
+uint32_t openSideAtEnd() {
+  const PrintSettings& s = settings;
+  return s.keepFilesTogether && s.pageFormat == 0 && s.columnsPerPage > 1 && s.columnOnSide > 1 ? 1
+                                                                                                : 0;
 }
 
 // The copy and pass loop. Returns as printFile.
 int printCopies() {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
+    countingCopy = copy;
     // The side a copy starts on is the side the paper is on: after an odd
     // number of sides in duplex that is a back, which the engine leaves
     // blank so that the copy begins on a new sheet.
@@ -268,12 +451,24 @@ int printCopies() {
         prevColumns = 0;
         prevSides = 0;
         s.currentSide = 1;
+        // Each pass starts with the job header, whose reset ends a side
+        // that files kept together left open: the pass composes its sides
+        // from the first column, as the pass before it did.
+        s.columnOnSide = 1;
+        engine.sidesSkipped = 0;
+        jobStarted = false;
       }
       if (int status = printPass(); status != kRunGoesOn) return status;
-      if (s.dryRun) return kRunGoesOn;
+      if (s.dryRun && !counting) return kRunGoesOn;
       if (engine.heldColumns != 0) {
         spoolFlush();
         if (spoolFailed()) return reportSpoolFailure();
+        break;
+      }
+      // Counted, the back pass composes what the front pass did: each copy
+      // of a two-pass run takes its own sheets.
+      if (counting && twoPass) {
+        runCount.sheets += sheetsFor(printedSides() + openSideAtEnd());
         break;
       }
       if (s.sideState != 1) break;
@@ -282,6 +477,55 @@ int printCopies() {
     }
   }
   return kRunGoesOn;
+}
+
+// The counting pass: the whole run, every copy, composed once as a dry run
+// over the same settings, without a word on the console, so that the
+// contents sheet and the "$PC" and "$PS" codes have their numbers before
+// anything is printed. Everything it changed is put back.
+void countingPass() {
+  PrintSettings& s = settings;
+  const PrintSettings saved = s;
+  const EngineState savedEngine = engine;
+  const bool terminal = dosConsoleIsTerminal();
+  dosSetConsoleTerminal(0);
+  listRestoreSlot(kFilesSlot);
+  size_t files = 0;
+  for (const FileEntry* e = listFirst(); e != nullptr; e = e->next) ++files;
+  runCount = RunCount();
+  runCount.files.resize(files);
+  counting = true;
+  s.dryRun = 1;
+  const bool twoPass = s.manualDuplex && !(s.pageFormat == 0 && s.duplexMode == 2);
+  printCopies();
+  if (!twoPass) runCount.sheets = sheetsFor(printedSides() + openSideAtEnd());
+
+  // With a page range (one file), the file's own pages are those it has
+  // without the range.
+  listRestoreSlot(kFilesSlot);
+  const FileEntry* only = listFirst();
+  if (s.rangeOn[kRangePages] && only != nullptr && !runCount.files.empty() &&
+      runCount.files[0].opened) {
+    s.rangeOn[kRangePages] = 0;
+    s.rangeFirst[kRangePages] = s.rangeLast[kRangePages] = 0;
+    s.inputHandle = dosOpenRegular(only->text);
+    if (s.inputHandle >= 0) {
+      beginFile();
+      composeFile();
+      runCount.files[0].pagesOfFile = engine.fileLastPage;
+      dosClose(s.inputHandle);
+    }
+  }
+  counting = false;
+  countingCopy = 0;
+  settings = saved;
+  engine = savedEngine;
+  lineMarks = LineMarks();
+  dosSetConsoleTerminal(terminal ? 1 : 0);
+  prevColumns = 0;
+  prevSides = 0;
+  jobStarted = false;
+  runCount.done = true;
 }
 
 // The closing commands go out after every run that sent a job header,
@@ -391,6 +635,8 @@ int runFolian(int argc, char** argv) {
   PrintSettings& s = settings;
   if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
   outputOpened = false;
+  jobStarted = false;
+  contentsPrinted = false;
   // With /O- the listing goes to standard output: the console, banner
   // first, goes to standard error.
   const char* environment = dosGetEnv("FOLIAN");
@@ -432,8 +678,19 @@ int runFolian(int argc, char** argv) {
       listSort();
       listSaveSlot(kFilesSlot);
     }
-    if (int status = printCopies(); status != kRunGoesOn) return stopRun(status);
+    if (!prepareProject(&error)) {
+      if (!error.reason.empty()) std::fprintf(stderr, "%s\n", error.reason.c_str());
+      releaseProject();
+      releaseEngineBuffers();
+      return refuseOptions(error);
+    }
+    if (countingNeeded()) countingPass();
+    if (int status = printCopies(); status != kRunGoesOn) {
+      releaseProject();
+      return stopRun(status);
+    }
   }
+  releaseProject();
 
   // With files kept together the last side is ejected by the closing
   // reset, not by the engine; it is a sheet used all the same.
@@ -445,13 +702,13 @@ int runFolian(int argc, char** argv) {
   listFreeAll();
   listSaveSlot(kFilesSlot);
   releaseEngineBuffers();
-  if (s.outputKind == 1 && outputOpened && s.filesPrinted == 0) {
+  if (s.outputKind == 1 && outputOpened && s.filesPrinted == 0 && !contentsPrinted) {
     closeOutput();
     dosDelete(s.outputName.c_str());
   }
   if (s.macroDownloaded) writeClosing("\x1b&f31y8X");
   if (s.holePunchMacroDefined) writeClosing("\x1b&f30y8X");
-  if (s.filesPrinted != 0)
+  if (s.filesPrinted != 0 || contentsPrinted)
     writeClosing(
         "\x1b"
         "E");

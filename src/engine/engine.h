@@ -62,9 +62,11 @@ struct EngineState {
   // Where files land on the paper, for the counting pass: the sides ejected
   // while the page range had not begun (the output filter drops them), and
   // the printed side the file being composed began on (1 for the first
-  // printed side of the run, 0 while none of it is printed).
+  // printed side of the run, 0 while none of it is printed), and the page
+  // of its last column started (its pages; 0 for none).
   uint32_t sidesSkipped = 0;
   uint32_t fileFirstSide = 0;
+  uint32_t fileLastPage = 0;
 };
 
 // Written by the engine alone (beginFile makes the per-file resets); the
@@ -240,3 +242,8 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy);
 // mirror order and the back is ejected. Does nothing after a failed part
 // file.
 void spoolFlush();
+
+// The next column begins a new sheet (the run driver ended the sheet
+// itself, after the contents sheet): with files kept together the columns
+// held for the back are counted from here.
+void sheetBegins();

@@ -86,5 +86,5 @@ void writeLineMarks();
 void writeEndOfFileMarks(bool lineEnded);
 
 // At each column start, after the spool rule: notes the printed side the
-// file began on (layout.cpp).
-void noteFileFirstSide();
+// file began on and the page the column is on (layout.cpp).
+void noteColumnStart();

@@ -43,6 +43,7 @@ void beginFile() {
   engine.columnStarted = 0;
   s.pageRangeState = kBeforeRange;
   engine.fileFirstSide = 0;
+  engine.fileLastPage = 0;
   // Every file starts in the first column of a new side, in both passes of
   // a two-pass run alike, so that fronts and backs are composed the same.
   if (!s.keepFilesTogether) s.columnOnSide = 1;
@@ -91,11 +92,13 @@ void endFile() {
   engine.fileStarted = 0;
 }
 
-void noteFileFirstSide() {
+void noteColumnStart() {
   const PrintSettings& s = settings;
-  // A held column's placing is not the file's text; a column the filter
-  // drops before the page range is not on the paper.
-  if (engine.fileFirstSide != 0 || engine.spoolReading || s.pageRangeState == kBeforeRange) return;
+  // A held column's placing is not the file's text.
+  if (engine.spoolReading) return;
+  engine.fileLastPage = s.pageNumber;
+  // A column the filter drops before the page range is not on the paper.
+  if (engine.fileFirstSide != 0 || s.pageRangeState == kBeforeRange) return;
   // A column held for the back lands on the back of the side in hand.
   engine.fileFirstSide = s.sidesPrinted - engine.sidesSkipped + (engine.spoolWriting ? 2 : 1);
 }

@@ -212,7 +212,7 @@ int16_t startColumn() {
   engine.columnStarted = 1;
   showPageCounter();
   applySpoolRule();
-  noteFileFirstSide();
+  noteColumnStart();
   drawFrame();
   if (!engine.spoolWriting) {
     ColumnGeometry g = columnGeometry();

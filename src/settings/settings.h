@@ -102,6 +102,14 @@ struct PrintSettings {
   uint8_t formFeedAsLineEnd = 0;
   uint8_t compressText = 0;
 
+  // Whole projects: /Q a contents sheet before the listing, /V a mark on
+  // each continued line; the folian command's --changes: change bars
+  // against a revision (empty: HEAD).
+  uint8_t contentsFirst = 0;
+  uint8_t markWrappedLines = 0;
+  uint8_t changeBarsOn = 0;
+  std::string changesRevision;
+
   // Ranges, indexed by kRangePages, kRangeLines, kRangeColumns.
   uint16_t rangeFirst[3] = {0, 0, 0};
   uint16_t rangeLast[3] = {0, 0, 0};

@@ -16,18 +16,41 @@
 #include "settings/settings.h"
 #include "titles/titles.h"
 
-char environmentOptions[128];
-bool environmentOptionsPresent = false;
-
 namespace {
 
 constexpr char kProgramName[] = "FOLIAN.EXE";
 constexpr char kHostPapersizePath[] = "/etc/papersize";  // Debian's system paper
 
-// Each file's own counts are taken from the totals after the previous
-// file's report.
-int32_t prevColumns = 0;
-uint32_t prevSides = 0;
+// What one run keeps from file to file, made fresh for every run (a
+// program that calls runFolian again, as the fuzz targets do, starts from
+// nothing).
+struct RunState {
+  TextTaking taking = TextTaking::InRuns;  // how the engine takes plain text
+  // The output is opened when the first file is about to print, so that a
+  // run that prints nothing starts no print job and no connection.
+  bool outputOpened = false;
+  // Each file's own counts are taken from the totals after the previous
+  // file's report.
+  int32_t prevColumns = 0;
+  uint32_t prevSides = 0;
+  // Totals when the file started, from which a page range's corrections
+  // are made: they cover the file's own pages in the range only, never
+  // less than nothing, and keep what earlier copies printed.
+  int32_t columnsAtFileStart = 0;
+  uint32_t sidesAtFileStart = 0;
+  // The job header has gone out in this pass (once a run, or once a pass
+  // of a two-pass run): before the first file, or before the contents.
+  bool jobStarted = false;
+  // The contents sheet was printed: the job is closed with a reset even
+  // when no file could be printed.
+  bool contentsPrinted = false;
+  // The counting pass is running: the run is composed as a dry run,
+  // without a word on the console, and what each file took is noted in
+  // runCount; the copy being composed and the printed sides before it.
+  bool counting = false;
+  int16_t countingCopy = 0;
+  uint32_t copySideBase = 0;
+};
 
 const char* plural(long count) { return count == 1 ? "" : "s"; }
 
@@ -45,12 +68,11 @@ void printBanner() {
               kProgramName[3], kProgramName[4], kProgramName[5], version, "");
 }
 
-void readEnvironment() {
+// The FOLIAN variable's options when its value is shorter than 128
+// characters (a longer one is ignored without a word); null without them.
+const char* environmentOptions() {
   const char* value = dosGetEnv("FOLIAN");
-  if (value == nullptr || std::strlen(value) >= sizeof environmentOptions) return;
-  std::strcpy(environmentOptions, value);
-  environmentOptionsPresent = true;
-  std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environmentOptions);
+  return value != nullptr && std::strlen(value) < kEnvironmentOptionsLimit ? value : nullptr;
 }
 
 // The output failures that end the run. Each prints its message (the
@@ -110,34 +132,15 @@ constexpr int kRunGoesOn = -1;
 // Exit status of a run whose macro file could not be downloaded.
 constexpr int kMacroDownloadFailed = 20;
 
-// The output is opened when the first file is about to print, so that a
-// run that prints nothing starts no print job and no connection.
-bool outputOpened = false;
-
-// The job header has gone out in this pass (once a run, or once a pass of
-// a two-pass run): before the first file, or before the contents sheet.
-bool jobStarted = false;
-
-// The contents sheet was printed: the job is closed with a reset even when
-// no file could be printed.
-bool contentsPrinted = false;
-
-// The counting pass is running: the run is composed as a dry run, without
-// a word on the console, and what each file took is noted in runCount.
-bool counting = false;
-// While counting: the copy being composed, and the printed sides before it.
-int16_t countingCopy = 0;
-uint32_t copySideBase = 0;
-
 // Opens the output, sends the job header straight to it, then (once per
 // run) the macro file. Returns kRunGoesOn, the exit status when the output
 // cannot be opened, or kMacroDownloadFailed (the output closed) when the
 // download fails.
-int startJob() {
-  if (!settings.dryRun && !outputOpened) {
+int startJob(RunState& run) {
+  if (!settings.dryRun && !run.outputOpened) {
     const OutputRefusal refusal = openOutput();
     if (refusal.kind != OutputRefusal::Kind::None) return reportCannotOpen(refusal);
-    outputOpened = true;
+    run.outputOpened = true;
   }
   int length = buildJobHeader();
   writeOutput(scratchBuffer, static_cast<size_t>(length));
@@ -155,12 +158,6 @@ int startJob() {
   return kRunGoesOn;
 }
 
-// Totals when the file started, from which a page range's corrections are
-// made: they cover the file's own pages in the range only, never less than
-// nothing, and keep what earlier copies printed.
-int32_t columnsAtFileStart = 0;
-uint32_t sidesAtFileStart = 0;
-
 // What the engine composed since the file started, less `skipped`, at least 0.
 uint32_t lessSkipped(int64_t composed, int64_t skipped) {
   return static_cast<uint32_t>(composed > skipped ? composed - skipped : 0);
@@ -170,35 +167,35 @@ uint32_t lessSkipped(int64_t composed, int64_t skipped) {
 // on a terminal only.
 const char* counterErased() { return dosConsoleIsTerminal() ? "\b\b\b\b\b\b" : ""; }
 
-void reportFile() {
+void reportFile(RunState& run) {
   PrintSettings& s = settings;
   const uint32_t rangeFirst = s.rangeFirst[kRangePages];
   const bool reached = s.pageNumber >= rangeFirst;
   if (s.pageFormat == 0) {
     if (s.rangeOn[kRangePages]) {
       uint32_t columns = reached ? s.pageNumber - rangeFirst + 1 : 0;
-      s.columnsPrinted = static_cast<int32_t>(columnsAtFileStart + columns);
-      s.sidesPrinted = sidesAtFileStart + lessSkipped(s.sidesPrinted - sidesAtFileStart,
-                                                      (rangeFirst - 1) / s.columnsPerPage);
+      s.columnsPrinted = static_cast<int32_t>(run.columnsAtFileStart + columns);
+      s.sidesPrinted = run.sidesAtFileStart + lessSkipped(s.sidesPrinted - run.sidesAtFileStart,
+                                                          (rangeFirst - 1) / s.columnsPerPage);
     }
-    uint32_t columns = static_cast<uint32_t>(s.columnsPrinted - prevColumns);
+    uint32_t columns = static_cast<uint32_t>(s.columnsPrinted - run.prevColumns);
     std::printf("%s   %3u Column%s Printed", counterErased(), columns, plural(columns));
-    prevColumns = s.columnsPrinted;
+    run.prevColumns = s.columnsPrinted;
   } else {
     if (s.rangeOn[kRangePages]) {
       s.pageNumber = reached ? s.pageNumber - rangeFirst + 1 : 0;
-      s.sidesPrinted = sidesAtFileStart + s.pageNumber;
+      s.sidesPrinted = run.sidesAtFileStart + s.pageNumber;
       s.columnsPrinted = static_cast<int32_t>(
-          columnsAtFileStart +
-          lessSkipped(s.columnsPrinted - columnsAtFileStart,
+          run.columnsAtFileStart +
+          lessSkipped(s.columnsPrinted - run.columnsAtFileStart,
                       static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
     }
     std::printf("%s   %3u Page%s Printed", counterErased(), s.pageNumber, plural(s.pageNumber));
   }
   if (!s.keepFilesTogether) {
-    uint32_t sheets = sheetsFor(s.sidesPrinted - prevSides);
+    uint32_t sheets = sheetsFor(s.sidesPrinted - run.prevSides);
     std::printf(" On %u Sheet%s Of Paper", sheets, plural(sheets));
-    prevSides = s.sidesPrinted;
+    run.prevSides = s.sidesPrinted;
   }
   std::printf("\n");
 }
@@ -216,13 +213,13 @@ void setFileName(const char* shown) {
 uint32_t printedSides() { return settings.sidesPrinted - engine.sidesSkipped; }
 
 // While counting, what file `index` took in the first copy.
-void countFile(size_t index, bool opened) {
+void countFile(const RunState& run, size_t index, bool opened) {
   const PrintSettings& s = settings;
-  if (countingCopy != 1 || index >= runCount.files.size()) return;
+  if (run.countingCopy != 1 || index >= runCount.files.size()) return;
   FileCount& count = runCount.files[index];
   count.opened = opened;
   if (!opened || engine.fileFirstSide == 0) return;
-  count.firstSide = engine.fileFirstSide - copySideBase;
+  count.firstSide = engine.fileFirstSide - run.copySideBase;
   const uint32_t first = s.rangeOn[kRangePages] ? s.rangeFirst[kRangePages] : 1;
   const uint32_t last = engine.fileLastPage;
   count.pagesPrinted = last >= first ? last - first + 1 : 0;
@@ -231,7 +228,7 @@ void countFile(size_t index, bool opened) {
 
 // Prints one file. Returns kRunGoesOn, or the status the run ends with (the
 // file's input is then still open).
-int printFile(const FileEntry* entry, size_t index) {
+int printFile(RunState& run, const FileEntry* entry, size_t index) {
   PrintSettings& s = settings;
   // The console shows names as the host holds them, control bytes shown
   // plainly; a copied input by the name it goes by.
@@ -242,8 +239,8 @@ int printFile(const FileEntry* entry, size_t index) {
   s.inputHandle = dosOpenRegular(entry->text);
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
-    if (counting) {
-      countFile(index, false);
+    if (run.counting) {
+      countFile(run, index, false);
     } else {
       std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
     }
@@ -253,18 +250,18 @@ int printFile(const FileEntry* entry, size_t index) {
     unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
-  beginProjectFile(index, entry, counting);
-  if (counting) {
+  beginProjectFile(index, entry, run.counting);
+  if (run.counting) {
     beginFile();
-    composeFile();
-    countFile(index, true);
+    composeFile(run.taking);
+    countFile(run, index, true);
     dosClose(s.inputHandle);
     s.inputHandle = -1;
     return kRunGoesOn;
   }
-  if (!jobStarted) {
-    if (int status = startJob(); status != kRunGoesOn) return status;
-    jobStarted = true;
+  if (!run.jobStarted) {
+    if (int status = startJob(run); status != kRunGoesOn) return status;
+    run.jobStarted = true;
   }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
@@ -274,15 +271,15 @@ int printFile(const FileEntry* entry, size_t index) {
   beginFile();
   if (dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
-  columnsAtFileStart = s.columnsPrinted;
-  sidesAtFileStart = s.sidesPrinted;
-  composeFile();
+  run.columnsAtFileStart = s.columnsPrinted;
+  run.sidesAtFileStart = s.sidesPrinted;
+  composeFile(run.taking);
   if (spoolFailed()) return reportSpoolFailure();
   // The file is reported printed only once its bytes are out: a run whose
   // output failed stops here rather than count columns that never left.
   if (!flushOutput()) return reportWriteFailure();
   ++s.filesPrinted;
-  reportFile();
+  reportFile(run);
   dosClose(s.inputHandle);
   s.inputHandle = -1;
   return kRunGoesOn;
@@ -357,22 +354,22 @@ void restoreContentsOptions(const ContentsOptions& kept) {
 // own: a side that files kept together left open is ended first, and in
 // duplex the listing then starts on the front of a new sheet. Returns as
 // printFile.
-int printContents() {
+int printContents(RunState& run) {
   PrintSettings& s = settings;
   if (s.keepFilesTogether && s.columnOnSide != 1) {
     ejectSideAtFileEnd();
     s.columnOnSide = 1;
   }
-  if (counting) copySideBase = printedSides();
-  s.inputHandle = openContents(counting);
+  if (run.counting) run.copySideBase = printedSides();
+  s.inputHandle = openContents(run.counting);
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
-    if (!counting) std::printf("\nCannot Open Contents - Not Printed\n");
+    if (!run.counting) std::printf("\nCannot Open Contents - Not Printed\n");
     return kRunGoesOn;
   }
-  if (!counting && !jobStarted) {
-    if (int status = startJob(); status != kRunGoesOn) return status;
-    jobStarted = true;
+  if (!run.counting && !run.jobStarted) {
+    if (int status = startJob(run); status != kRunGoesOn) return status;
+    run.jobStarted = true;
   }
   std::snprintf(s.fileName, sizeof s.fileName, "CONTENTS");
   uint16_t weekday = 0;
@@ -380,24 +377,24 @@ int printContents() {
   dosGetTime(&s.fileHour, &s.fileMinute, &s.fileSecond, nullptr);
   beginContentsFacts();
   const ContentsOptions kept = takeContentsOptions();
-  if (!counting) {
+  if (!run.counting) {
     std::printf("\nPrinting Contents\n%s", dosConsoleIsTerminal() ? "       " : " ");
   }
   beginFile();
-  if (!counting && dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
-  columnsAtFileStart = s.columnsPrinted;
-  sidesAtFileStart = s.sidesPrinted;
-  composeFile();
+  if (!run.counting && dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
+  run.columnsAtFileStart = s.columnsPrinted;
+  run.sidesAtFileStart = s.sidesPrinted;
+  composeFile(run.taking);
   int status = kRunGoesOn;
-  if (counting) {
-    if (countingCopy == 1) runCount.contentsPages = engine.fileLastPage;
+  if (run.counting) {
+    if (run.countingCopy == 1) runCount.contentsPages = engine.fileLastPage;
   } else if (spoolFailed()) {
     status = reportSpoolFailure();
   } else if (!flushOutput()) {
     status = reportWriteFailure();
   } else {
-    contentsPrinted = true;
-    reportFile();
+    run.contentsPrinted = true;
+    reportFile(run);
   }
   restoreContentsOptions(kept);
   dosClose(s.inputHandle);
@@ -409,16 +406,16 @@ int printContents() {
 
 // One pass over the file list, after the contents sheet when one is asked
 // for. Returns as printFile.
-int printPass() {
+int printPass(RunState& run) {
   PrintSettings& s = settings;
-  if (counting) copySideBase = printedSides();
+  if (run.counting) run.copySideBase = printedSides();
   if (s.contentsFirst) {
-    if (int status = printContents(); status != kRunGoesOn) return status;
+    if (int status = printContents(run); status != kRunGoesOn) return status;
   }
   listRestoreSlot(kFilesSlot);
   size_t index = 0;
   for (FileEntry* e = listFirst(); e != nullptr; e = e->next, ++index) {
-    if (int status = printFile(e, index); status != kRunGoesOn) return status;
+    if (int status = printFile(run, e, index); status != kRunGoesOn) return status;
   }
   return kRunGoesOn;
 }
@@ -432,10 +429,10 @@ uint32_t openSideAtEnd() {
 }
 
 // The copy and pass loop. Returns as printFile.
-int printCopies() {
+int printCopies(RunState& run) {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
-    countingCopy = copy;
+    run.countingCopy = copy;
     // The side a copy starts on is the side the paper is on: after an odd
     // number of sides in duplex that is a back, which the engine leaves
     // blank so that the copy begins on a new sheet.
@@ -444,22 +441,24 @@ int printCopies() {
     s.sideState = twoPass ? 1 : 3;
     for (;;) {
       if (twoPass) {
-        std::printf("%s Side Only\n", s.sideState == 1 ? "\n Front" : "\n Back");
+        if (!run.counting) {
+          std::printf("%s Side Only\n", s.sideState == 1 ? "\n Front" : "\n Back");
+        }
         s.filesPrinted = 0;
         s.columnsPrinted = 0;
         s.sidesPrinted = 0;
-        prevColumns = 0;
-        prevSides = 0;
+        run.prevColumns = 0;
+        run.prevSides = 0;
         s.currentSide = 1;
         // Each pass starts with the job header, whose reset ends a side
         // that files kept together left open: the pass composes its sides
         // from the first column, as the pass before it did.
         s.columnOnSide = 1;
         engine.sidesSkipped = 0;
-        jobStarted = false;
+        run.jobStarted = false;
       }
-      if (int status = printPass(); status != kRunGoesOn) return status;
-      if (s.dryRun && !counting) return kRunGoesOn;
+      if (int status = printPass(run); status != kRunGoesOn) return status;
+      if (s.dryRun && !run.counting) return kRunGoesOn;
       if (engine.heldColumns != 0) {
         spoolFlush();
         if (spoolFailed()) return reportSpoolFailure();
@@ -467,7 +466,7 @@ int printCopies() {
       }
       // Counted, the back pass composes what the front pass did: each copy
       // of a two-pass run takes its own sheets.
-      if (counting && twoPass) {
+      if (run.counting && twoPass) {
         runCount.sheets += sheetsFor(printedSides() + openSideAtEnd());
         break;
       }
@@ -483,7 +482,7 @@ int printCopies() {
 // over the same settings, without a word on the console, so that the
 // contents sheet and the "$PC" and "$PS" codes have their numbers before
 // anything is printed. Everything it changed is put back.
-void countingPass() {
+void countingPass(RunState& run) {
   PrintSettings& s = settings;
   const PrintSettings saved = s;
   const EngineState savedEngine = engine;
@@ -494,10 +493,10 @@ void countingPass() {
   for (const FileEntry* e = listFirst(); e != nullptr; e = e->next) ++files;
   runCount = RunCount();
   runCount.files.resize(files);
-  counting = true;
+  run.counting = true;
   s.dryRun = 1;
   const bool twoPass = s.manualDuplex && !(s.pageFormat == 0 && s.duplexMode == 2);
-  printCopies();
+  printCopies(run);
   if (!twoPass) runCount.sheets = sheetsFor(printedSides() + openSideAtEnd());
 
   // With a page range (one file), the file's own pages are those it has
@@ -511,20 +510,20 @@ void countingPass() {
     s.inputHandle = dosOpenRegular(only->text);
     if (s.inputHandle >= 0) {
       beginFile();
-      composeFile();
+      composeFile(run.taking);
       runCount.files[0].pagesOfFile = engine.fileLastPage;
       dosClose(s.inputHandle);
     }
   }
-  counting = false;
-  countingCopy = 0;
+  run.counting = false;
+  run.countingCopy = 0;
   settings = saved;
   engine = savedEngine;
   lineMarks = LineMarks();
   dosSetConsoleTerminal(terminal ? 1 : 0);
-  prevColumns = 0;
-  prevSides = 0;
-  jobStarted = false;
+  run.prevColumns = 0;
+  run.prevSides = 0;
+  run.jobStarted = false;
   runCount.done = true;
 }
 
@@ -631,23 +630,21 @@ int answerHostQuestion(int argc, char** argv) {
   return 0;
 }
 
-int runFolian(int argc, char** argv) {
+int runFolian(int argc, char** argv, TextTaking taking) {
   PrintSettings& s = settings;
   if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
-  outputOpened = false;
-  jobStarted = false;
-  contentsPrinted = false;
+  RunState run;
+  run.taking = taking;
   // With /O- the listing goes to standard output: the console, banner
   // first, goes to standard error.
-  const char* environment = dosGetEnv("FOLIAN");
-  if (standardOutputChosen(
-          environment != nullptr && std::strlen(environment) < 128 ? environment : nullptr, argc,
-          argv) &&
-      !dosConsoleToStandardError()) {
+  const char* environment = environmentOptions();
+  if (standardOutputChosen(environment, argc, argv) && !dosConsoleToStandardError()) {
     return 255;
   }
   printBanner();
-  readEnvironment();
+  if (environment != nullptr) {
+    std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environment);
+  }
   s.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
   recomputeFontGeometry();
   setStartupDefaults();
@@ -660,7 +657,7 @@ int runFolian(int argc, char** argv) {
 
   int first = argc;
   OptionError error;
-  if (!readOptions(argc, argv, &first, &error)) return refuseOptions(error);
+  if (!readOptions(environment, argc, argv, &first, &error)) return refuseOptions(error);
   recomputeFontGeometry();
   char standardInput[] = "-";
   char* fromInput[] = {standardInput};
@@ -684,8 +681,8 @@ int runFolian(int argc, char** argv) {
       releaseEngineBuffers();
       return refuseOptions(error);
     }
-    if (countingNeeded()) countingPass();
-    if (int status = printCopies(); status != kRunGoesOn) {
+    if (countingNeeded()) countingPass(run);
+    if (int status = printCopies(run); status != kRunGoesOn) {
       releaseProject();
       return stopRun(status);
     }
@@ -702,13 +699,13 @@ int runFolian(int argc, char** argv) {
   listFreeAll();
   listSaveSlot(kFilesSlot);
   releaseEngineBuffers();
-  if (s.outputKind == 1 && outputOpened && s.filesPrinted == 0 && !contentsPrinted) {
+  if (s.outputKind == 1 && run.outputOpened && s.filesPrinted == 0 && !run.contentsPrinted) {
     closeOutput();
     dosDelete(s.outputName.c_str());
   }
   if (s.macroDownloaded) writeClosing("\x1b&f31y8X");
   if (s.holePunchMacroDefined) writeClosing("\x1b&f30y8X");
-  if (s.filesPrinted != 0 || contentsPrinted)
+  if (s.filesPrinted != 0 || run.contentsPrinted)
     writeClosing(
         "\x1b"
         "E");

@@ -136,6 +136,10 @@ TEST(ProjectsEndToEnd, ContentsMatchTheSidesActuallyPrinted) {
     bool twoPass = false;
   };
   const std::vector<std::string> all = {"ALPHA.C", "BETA.C", "GAMMA.H", "DELTA.H"};
+  // Contents over three columns of two sides, before files of a column
+  // each and of none.
+  std::vector<std::string> many;
+  for (int i = 0; i < 150; ++i) many.push_back("F" + std::to_string(1000 + i) + ".C");
   const Case cases[] = {
       {{}, all},
       {{"/X2"}, all},
@@ -156,10 +160,15 @@ TEST(ProjectsEndToEnd, ContentsMatchTheSidesActuallyPrinted) {
       {{"/RP3-4"}, {"GAMMA.H"}},
       {{"/RP5-", "/D"}, {"GAMMA.H"}},
       {{"/N", "/W4", "/IL3"}, all},
+      {{}, many},
+      {{"/D", "/K"}, many},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     writeProject(dir);
+    for (size_t i = 0; i < many.size(); ++i) {
+      dir.write(many[i], i % 7 == 3 ? "" : "line\r\n" + std::string(i % 3, '\f'));
+    }
     std::vector<std::string> args = c.options;
     // Titles of the name and the page number alone fit the narrowest column.
     args.push_back("/T$FN$MC$PN");
@@ -194,8 +203,13 @@ TEST(ProjectsEndToEnd, ContentsMatchTheSidesActuallyPrinted) {
       for (size_t f = 0; f < entries.size(); ++f) {
         const ContentsLine& e = entries[f];
         EXPECT_EQ(e.name, c.files[f]) << shown;
-        const int side = std::stoi(e.side);
-        EXPECT_EQ(std::stoi(e.sheet), duplex ? (side + 1) / 2 : side) << shown << e.name;
+        // An empty file prints nothing: no sheet, no side, no page.
+        const int side = e.side == "-" ? 0 : std::stoi(e.side);
+        if (side == 0) {
+          EXPECT_EQ(e.sheet, "-") << shown << e.name;
+        } else {
+          EXPECT_EQ(std::stoi(e.sheet), duplex ? (side + 1) / 2 : side) << shown << e.name;
+        }
         // Its first printed page is on that side of the copy (with files
         // kept together in short-edge duplex page 1 may lie on the back of
         // page 2); the pages are its titles (a title per column in column
@@ -213,7 +227,8 @@ TEST(ProjectsEndToEnd, ContentsMatchTheSidesActuallyPrinted) {
             ++titles;
           }
         }
-        EXPECT_EQ(first, begin + static_cast<size_t>(side) - 1) << shown << e.name;
+        EXPECT_EQ(first, side == 0 ? end : begin + static_cast<size_t>(side) - 1)
+            << shown << e.name;
         EXPECT_EQ(std::stoi(e.pages), titles) << shown << e.name;
       }
     }

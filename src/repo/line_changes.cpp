@@ -1,8 +1,10 @@
 // Which lines of a working file changed against a revision: libgit2's diff
-// of the revision's tree and the working tree for that one path, reduced to
-// a mark per line.
+// of the file's content in the revision's tree and the working file (with
+// the repository's filters), reduced to a mark per line.
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace {
 // The marks being gathered, hunk by hunk.
 struct Gathering {
   std::vector<RepoLineMark> marks;
+  uint32_t lineOffset = 0;  // lines left out before the buffers compared
   // The hunk in hand: its new side's start and length, the lines it deleted
   // and added, and the last line it added.
   bool inHunk = false;
@@ -45,7 +48,7 @@ int onHunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
   g.inHunk = true;
   // Without context a hunk that only deletes starts at the line before the
   // deletion (0 at the top of the file).
-  g.newStart = hunk->new_start > 0 ? static_cast<uint32_t>(hunk->new_start) : 0;
+  g.newStart = g.lineOffset + (hunk->new_start > 0 ? static_cast<uint32_t>(hunk->new_start) : 0);
   g.deleted = 0;
   g.added = 0;
   g.lastAdded = 0;
@@ -55,13 +58,61 @@ int onHunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
 int onLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
   Gathering& g = *static_cast<Gathering*>(payload);
   if (line->origin == GIT_DIFF_LINE_ADDITION && line->new_lineno > 0) {
-    g.lastAdded = static_cast<uint32_t>(line->new_lineno);
+    g.lastAdded = g.lineOffset + static_cast<uint32_t>(line->new_lineno);
     ++g.added;
     g.mark(g.lastAdded, kRepoLineChanged);
   } else if (line->origin == GIT_DIFF_LINE_DELETION) {
     ++g.deleted;
   }
   return 0;
+}
+
+// The bytes two texts share at their start and at their end, each ending
+// (or beginning) at a line boundary in both and never overlapping, and the
+// lines of the shared start.
+struct Trim {
+  size_t prefix = 0;
+  size_t suffix = 0;
+  uint32_t prefixLines = 0;
+};
+
+Trim commonEnds(const char* a, size_t aLength, const char* b, size_t bLength) {
+  Trim trim;
+  const size_t shorter = std::min(aLength, bLength);
+  size_t prefix = 0;
+  while (prefix < shorter) {
+    const size_t step = std::min<size_t>(4096, shorter - prefix);
+    if (std::memcmp(a + prefix, b + prefix, step) != 0) {
+      while (a[prefix] == b[prefix]) ++prefix;
+      break;
+    }
+    prefix += step;
+  }
+  // Back to the end of the last whole line both share.
+  while (prefix > 0 && a[prefix - 1] != '\n') --prefix;
+  trim.prefix = prefix;
+  trim.prefixLines = static_cast<uint32_t>(std::count(a, a + prefix, '\n'));
+  size_t suffix = 0;
+  const size_t room = shorter - prefix;
+  while (suffix < room && a[aLength - 1 - suffix] == b[bLength - 1 - suffix]) ++suffix;
+  // Forward to the start of the first whole line both share.
+  while (suffix > 0 && a[aLength - suffix - 1] != '\n') --suffix;
+  trim.suffix = suffix;
+  return trim;
+}
+
+// The whole file at `path` in *text. False when it cannot be read.
+bool readWorkingFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  text->resize(static_cast<size_t>(size));
+  in.read(text->data(), size);
+  text->resize(static_cast<size_t>(in.gcount()));
+  return !in.bad();
 }
 
 // One entry per line, ascending, flags of a line joined.
@@ -93,32 +144,61 @@ RepoLineChanges repoLineChanges(const std::string& hostPath, const std::string& 
   result.status = RepoLineChanges::Status::Compared;
 
   git_tree_entry* entry = nullptr;
+  git_blob* blob = nullptr;
   if (git_tree_entry_bypath(&entry, tree, place.path.c_str()) != 0 ||
-      git_tree_entry_type(entry) != GIT_OBJECT_BLOB) {
+      git_tree_entry_type(entry) != GIT_OBJECT_BLOB ||
+      git_blob_lookup(&blob, place.repository, git_tree_entry_id(entry)) != 0) {
     git_tree_entry_free(entry);
     result.allNew = true;
     return result;
   }
   git_tree_entry_free(entry);
 
-  char* spec = const_cast<char*>(place.path.c_str());
-  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-  options.flags = GIT_DIFF_DISABLE_PATHSPEC_MATCH | GIT_DIFF_FORCE_TEXT;
-  options.pathspec.strings = &spec;
-  options.pathspec.count = 1;
-  options.context_lines = 0;
-  options.interhunk_lines = 0;
-  git_diff* diff = nullptr;
-  if (git_diff_tree_to_workdir(&diff, place.repository, tree, &options) != 0) {
-    // The working file cannot be compared: every line counts as changed
-    // rather than none.
-    result.allNew = true;
+  // The working file as the repository would keep it (its line ends
+  // converted as the attributes say), so that only real changes show.
+  std::string working;
+  if (!readWorkingFile(hostPath, &working)) {
+    git_blob_free(blob);
+    result.allNew = true;  // unreadable: every line counts as changed rather than none
     return result;
   }
+  git_buf filtered = GIT_BUF_INIT;
+  git_filter_list* filters = nullptr;
+  const char* text = working.data();
+  size_t length = working.size();
+  if (git_filter_list_load(&filters, place.repository, blob, place.path.c_str(), GIT_FILTER_TO_ODB,
+                           GIT_FILTER_DEFAULT) == 0 &&
+      filters != nullptr &&
+      git_filter_list_apply_to_buffer(&filtered, filters, working.data(), working.size()) == 0) {
+    text = filtered.ptr;
+    length = filtered.size;
+  }
+
+  const char* old = static_cast<const char*>(git_blob_rawcontent(blob));
+  const size_t oldLength = static_cast<size_t>(git_blob_rawsize(blob));
+  // The lines the two have in common at the start and at the end are
+  // left out of the diff, which then reads only the lines between them
+  // (a few lines changed in a long file cost little more than reading it).
+  const Trim trim = commonEnds(old, oldLength, text, length);
   Gathering gathering;
-  git_diff_foreach(diff, nullptr, nullptr, onHunk, onLine, &gathering);
-  gathering.endHunk();
-  git_diff_free(diff);
+  gathering.lineOffset = trim.prefixLines;
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  options.flags = GIT_DIFF_FORCE_TEXT;
+  options.context_lines = 0;
+  options.interhunk_lines = 0;
+  if (oldLength - trim.prefix - trim.suffix != 0 || length - trim.prefix - trim.suffix != 0) {
+    if (git_diff_buffers(old + trim.prefix, oldLength - trim.prefix - trim.suffix,
+                         place.path.c_str(), text + trim.prefix, length - trim.prefix - trim.suffix,
+                         place.path.c_str(), &options, nullptr, nullptr, onHunk, onLine,
+                         &gathering) != 0) {
+      gathering.marks.clear();
+      result.allNew = true;
+    }
+    gathering.endHunk();
+  }
+  git_buf_dispose(&filtered);
+  git_filter_list_free(filters);
+  git_blob_free(blob);
   sortMarks(&gathering.marks);
   result.marks = std::move(gathering.marks);
   return result;

@@ -247,6 +247,11 @@ void beginProjectFile(size_t index, const FileEntry* entry, bool counting) {
     const std::string host = hostPathOf(entry);
     if (!host.empty()) {
       RepoLineChanges found = repoLineChanges(host, s.changesRevision);
+      if (found.status == RepoLineChanges::Status::TooLarge) {
+        std::printf("\nNo Change Bars For %s - Larger Than %u MiB\n",
+                    consoleText(shownPath(entry->text)).c_str(),
+                    static_cast<unsigned>(kRepoLargestCompared >> 20));
+      }
       if (found.status == RepoLineChanges::Status::Compared) {
         auto map = std::make_unique<LineChangeMap>();
         map->allNew = found.allNew;

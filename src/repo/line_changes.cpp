@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -144,10 +145,29 @@ RepoLineChanges repoLineChanges(const std::string& hostPath, const std::string& 
   result.status = RepoLineChanges::Status::Compared;
 
   git_tree_entry* entry = nullptr;
-  git_blob* blob = nullptr;
   if (git_tree_entry_bypath(&entry, tree, place.path.c_str()) != 0 ||
-      git_tree_entry_type(entry) != GIT_OBJECT_BLOB ||
-      git_blob_lookup(&blob, place.repository, git_tree_entry_id(entry)) != 0) {
+      git_tree_entry_type(entry) != GIT_OBJECT_BLOB) {
+    git_tree_entry_free(entry);
+    result.allNew = true;
+    return result;
+  }
+  // Both contents are held while they are compared: a file beyond the
+  // limit is left uncompared rather than take the machine's memory.
+  std::error_code ec;
+  const uintmax_t workingSize = std::filesystem::file_size(hostPath, ec);
+  size_t storedSize = 0;
+  git_object_t type = GIT_OBJECT_INVALID;
+  git_odb* odb = nullptr;
+  const bool sized = git_repository_odb(&odb, place.repository) == 0 &&
+                     git_odb_read_header(&storedSize, &type, odb, git_tree_entry_id(entry)) == 0;
+  git_odb_free(odb);
+  if (ec || !sized || workingSize > kRepoLargestCompared || storedSize > kRepoLargestCompared) {
+    git_tree_entry_free(entry);
+    result.status = RepoLineChanges::Status::TooLarge;
+    return result;
+  }
+  git_blob* blob = nullptr;
+  if (git_blob_lookup(&blob, place.repository, git_tree_entry_id(entry)) != 0) {
     git_tree_entry_free(entry);
     result.allNew = true;
     return result;

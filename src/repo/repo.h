@@ -46,12 +46,18 @@ struct RepoLineChanges {
     Compared,         // `marks` (and `allNew`) say what changed
     NotInRepository,  // the file lies outside every working tree
     BadRevision,      // the revision names nothing in the file's repository
+    TooLarge,         // the file, or its content in the revision, is larger than
+                      // kRepoLargestCompared: not compared
   };
   Status status = Status::NotInRepository;
   bool allNew = false;              // the revision does not hold the file: every line is new
   std::vector<RepoLineMark> marks;  // ascending by line, one entry per line
   std::string error;                // BadRevision: libgit2's words
 };
+
+// The largest file compared line by line: both contents are held in
+// memory while they are compared.
+constexpr uint64_t kRepoLargestCompared = 256ull << 20;
 
 // Compares the working file at `hostPath` with the file of the same path in
 // `revision` (anything Git resolves: HEAD, a branch, a tag, a commit; empty

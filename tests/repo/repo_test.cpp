@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -284,6 +285,16 @@ TEST_F(RepoTest, MarksAgreeWithGitsDiffForRandomEdits) {
       EXPECT_EQ(changes.marks[i].flags, joined[i].flags) << "round " << round << " #" << i;
     }
   }
+}
+
+// A file too large to hold twice in memory is left uncompared, told from
+// its size alone (a sparse file: nothing is read).
+TEST_F(RepoTest, AFileLargerThanTheLimitIsNotCompared) {
+  ScratchRepo repo(dir.at("proj"));
+  dir.write("proj/BIG.LOG", "small\n");
+  repo.commit("small");
+  std::filesystem::resize_file(dir.at("proj/BIG.LOG"), kRepoLargestCompared + 1);
+  EXPECT_EQ(repoLineChanges(dir.at("proj/BIG.LOG"), "").status, RepoLineChanges::Status::TooLarge);
 }
 
 // The repository's text filters apply as git applies them: a CR LF file

@@ -209,6 +209,13 @@ void computeColumnGeometry();
 // the logical page, from the geometry in settings.
 int32_t lowestFrameLine();
 
+// Whole characters every column of a side moves right so that the width
+// its slots leave over on the line lies on both sides, half on the left
+// (the odd character on the right), rather than all on the right. 0 on
+// Letter, whose layout stays as it always was, and in page format with the
+// short-edge binder, which centres the page itself.
+int16_t columnSpread();
+
 // The x of the rightmost frame line of a side (the last column of a front
 // side, where a short-edge binder margin shifts it), in dots from the
 // logical page's left edge, from the column geometry in settings.

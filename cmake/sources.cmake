@@ -30,6 +30,7 @@ set(FOLIAN_ALT_FONT_BLOCK_SOURCES ${FOLIAN_ROOT}/src/settings/alt_font_block.cpp
 set(FOLIAN_CHARSET_SOURCES
     ${FOLIAN_ROOT}/src/charset/host_text.cpp
     ${FOLIAN_ROOT}/src/charset/symbol_sets.cpp
+    ${FOLIAN_ROOT}/src/charset/transliterate.cpp
     ${FOLIAN_ROOT}/src/charset/utf8.cpp)
 
 # FOLIAN's own modules: file lists, titles, the engine, the output and the

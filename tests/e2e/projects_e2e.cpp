@@ -429,6 +429,21 @@ TEST(ProjectsEndToEnd, WrapMarksOnContinuations) {
     for (const PclDotText& t : dos.doc.sides[0].dotTexts) gutterMarks += t.anchor.onRow;
     EXPECT_EQ(gutterMarks, c.gutter ? 3 : 0);
   }
+  // The PDF output draws the mark as the arrow it is, in the gutter too.
+  struct PdfCase {
+    const char* indent;  // "" for none
+    std::string start;   // how the first continuation line reads
+  } pdfCases[] = {{"", "\n\xe2\x86\x92word"}, {"/W4", "\n  \xe2\x86\x92 word"}};
+  for (const PdfCase& c : pdfCases) {
+    std::vector<std::string> args = {"/V", "/OOUT.PDF", "DOS.TXT"};
+    if (*c.indent != '\0') args.insert(args.begin(), c.indent);
+    CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    CommandResult drawn =
+        runCommand("/usr/bin/pdftotext", {"-layout", "OUT.PDF", "-"}, {.cwd = dir.path()});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_TRUE(contains(drawn.out, c.start)) << drawn.out;
+  }
 }
 
 }  // namespace

@@ -79,3 +79,12 @@ set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_ROOT}/src/render/convert.cpp
     ${FOLIAN_ROOT}/src/render/pdf_font.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)
+
+# The CUPS filter: the job's options and FOLIAN's console (pure, shared with
+# the fuzz build), then the run (not the entry point).
+set(FOLIAN_CUPS_OPTION_SOURCES
+    ${FOLIAN_ROOT}/src/cups/folian_console.cpp
+    ${FOLIAN_ROOT}/src/cups/job_options.cpp)
+set(FOLIAN_CUPS_SOURCES
+    ${FOLIAN_CUPS_OPTION_SOURCES}
+    ${FOLIAN_ROOT}/src/cups/filter_run.cpp)

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -428,6 +429,21 @@ std::string readSmallFile(const char* path, size_t limit) {
   return text;
 }
 
+// Waits, at most a second, until the reader of `logFd` (a pipe to the
+// scheduler) has taken every line. The scheduler reads the filter's lines
+// and sees it end by separate ways; an error line it reads after the end
+// no longer becomes the job's state message, which then says only that a
+// filter failed.
+void waitUntilLogRead(int logFd) {
+  struct stat st;
+  if (fstat(logFd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  for (int i = 0; i < 200; ++i) {
+    int unread = 0;
+    if (ioctl(logFd, FIONREAD, &unread) != 0 || unread == 0) return;
+    usleep(5000);
+  }
+}
+
 bool isRunnableFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -505,11 +521,14 @@ int filterMain(int argc, char** argv) {
   if (argc == 7) {
     input = open(argv[6], O_RDONLY | O_CLOEXEC);
     if (input < 0) {
-      tell(2, "ERROR: Cannot open " + cupsMessageText(argv[6]) + ": " + std::strerror(errno));
+      tell(setup.logFd,
+           "ERROR: Cannot open " + cupsMessageText(argv[6]) + ": " + std::strerror(errno));
+      waitUntilLogRead(setup.logFd);
       return 1;
     }
   }
   int status = runFilter(job, input, setup);
   if (input != 0) close(input);
+  if (status != 0) waitUntilLogRead(setup.logFd);
   return status;
 }

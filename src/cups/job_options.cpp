@@ -3,7 +3,6 @@
 // option that names a file, an output or a program reaches FOLIAN, and no
 // argument FOLIAN could take for a file to print.
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,13 +140,19 @@ std::string paperForMedia(std::string_view value) {
   return "";
 }
 
-// The bytes of one UTF-8 character starting with `lead` (1 for any byte
-// that cannot start one): a cut never splits a character.
-size_t characterLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
+// The bytes of the UTF-8 character at the start of `text` (1 for a byte
+// that does not start a whole one): a cut never splits a character.
+size_t characterLength(std::string_view text) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
+                  : lead >= 0xE0 && lead < 0xF0 ? 3
+                  : lead >= 0xC0 && lead < 0xE0 ? 2
+                                                : 1;
+  if (length > text.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
 }
 
 }  // namespace
@@ -233,19 +238,26 @@ std::string jobRefusalText(const JobRefusalReport& report) {
 }
 
 std::string jobTitleOption(std::string_view title) {
-  // Each character costs at most two bytes in the option and in the
-  // compiled line, so the title and the fields stay one line (199 bytes).
+  // The title's text and FOLIAN's fields stay one line: at most 150 bytes
+  // of the option (a "$", "~" or "_" takes two) and of the compiled line
+  // (a "%" takes two there), well within its 199 and the option's 300.
   constexpr size_t kTitleBytes = 150;
   std::string text = "/T";
+  size_t optionBytes = 0;
+  size_t lineBytes = 0;
   for (size_t i = 0; i < title.size();) {
     const unsigned char c = static_cast<unsigned char>(title[i]);
-    size_t length = std::min(characterLength(c), title.size() - i);
+    const size_t length = characterLength(title.substr(i));
     if (c < 32 || c == 127) {
       ++i;
       continue;
     }
     const bool code = c == '$' || c == '~' || c == '_';
-    if (text.size() - 2 + length + (code ? 1 : 0) > kTitleBytes) break;
+    const size_t option = length + (code ? 1 : 0);
+    const size_t line = length + (c == '%' ? 1 : 0);
+    if (optionBytes + option > kTitleBytes || lineBytes + line > kTitleBytes) break;
+    optionBytes += option;
+    lineBytes += line;
     if (code) text += '$';
     text.append(title.substr(i, length));
     i += length;

@@ -52,7 +52,8 @@ void checkAccepted(const std::vector<std::string>& options) {
   setStartupDefaults();
   int first = -1;
   OptionError error;
-  if (!readOptions(arguments.argc(), arguments.argv(), &first, &error)) return;  // FOLIAN's refusal
+  if (!readOptions(nullptr, arguments.argc(), arguments.argv(), &first, &error))
+    return;  // FOLIAN's refusal
   if (first != arguments.argc() - 1) fail("FOLIAN stopped reading options early", words[first]);
   const PrintSettings& s = settings;
   if (s.outputKind != kOutputStandard || s.macroFileOn || s.networkJobOn ||

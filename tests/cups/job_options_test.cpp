@@ -28,7 +28,6 @@ class JobOptionsTest : public ::testing::Test {
     resetOutput();
     recomputeFontGeometry();
     setStartupDefaults();
-    environmentOptionsPresent = false;
   }
 };
 
@@ -46,7 +45,7 @@ void expectFolianReadsOnlyOptions(const std::vector<std::string>& options,
   OptionError error;
   // A value FOLIAN refuses is its to report; what matters is that the
   // reader never stops early at a file specification.
-  if (!readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error)) return;
+  if (!readOptions(nullptr, static_cast<int>(argv.size()), argv.data(), &first, &error)) return;
   EXPECT_EQ(first, static_cast<int>(argv.size()) - 1) << label;
   EXPECT_EQ(settings.outputKind, kOutputStandard) << label;
   EXPECT_EQ(settings.macroFileOn, 0) << label;

@@ -6,151 +6,25 @@
 // was not delivered is never told, and a failure ends the job at once.
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cups/cups.h"
-#include "dos/dos.h"
+#include "cups/internal.h"
 #include "render/render.h"
 
 volatile int filterStopRequested = 0;
 
 namespace {
-
-// Where FOLIAN.EXE lies from the filter in an installed tree (the package's
-// /usr/lib/cups/filter and /usr/bin, or any prefix cmake --install used).
-#ifndef FOLIAN_PROGRAMS_FROM_FILTER
-#define FOLIAN_PROGRAMS_FROM_FILTER "../../bin"
-#endif
-
-// Writes all of `size` bytes to `fd`. Returns false with errno set when
-// the descriptor refuses them.
-bool writeAll(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// One message line to CUPS.
-bool tell(int logFd, const std::string& line) {
-  const std::string text = line + "\n";
-  return writeAll(logFd, text.data(), text.size());
-}
-
-// The environment FOLIAN runs with: nothing of the filter's own but where
-// its private directory goes (CUPS gives each filter its own TMPDIR) and
-// the time zone of its dates. FOLIAN, FOLIAN_LPTn, PAPERSIZE and whatever
-// else a caller could plant stay behind.
-std::vector<std::string> folianEnvironment() {
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-  static const char* const kPassed[] = {
-    "TMPDIR",
-    "TZ",
-#if defined(__SANITIZE_ADDRESS__)
-    // A sanitizer build's own settings, for its child built the same way.
-    "ASAN_OPTIONS",
-    "UBSAN_OPTIONS",
-    "LSAN_OPTIONS",
-#endif
-  };
-  for (const char* name : kPassed) {
-    if (const char* value = std::getenv(name); value != nullptr) {
-      environment.push_back(std::string(name) + "=" + value);
-    }
-  }
-  return environment;
-}
-
-struct Child {
-  pid_t pid = -1;
-  int output = -1;   // its standard output
-  int console = -1;  // its standard error
-};
-
-// Starts `argv[0]` with `argv` and `environment`, its standard input
-// `inputFd`, its standard output and error on pipes to this process, no
-// other descriptor (CUPS's back and side channels stay here), and every
-// signal as it is by default. Returns 0, else the errno of the failure.
-int startChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               int inputFd, Child* child) {
-  int output[2];
-  int console[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return errno;
-  if (pipe2(console, O_CLOEXEC) != 0) {
-    int failure = errno;
-    close(output[0]);
-    close(output[1]);
-    return failure;
-  }
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env = environment;
-  std::vector<char*> argPointers;
-  for (std::string& arg : args) argPointers.push_back(arg.data());
-  argPointers.push_back(nullptr);
-  std::vector<char*> envPointers;
-  for (std::string& entry : env) envPointers.push_back(entry.data());
-  envPointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (inputFd != 0) posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, console[1], 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int failure = posix_spawn(&child->pid, args[0].c_str(), &actions, &attributes, argPointers.data(),
-                            envPointers.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
-  close(console[1]);
-  if (failure != 0) {
-    close(output[0]);
-    close(console[0]);
-    child->pid = -1;
-    return failure;
-  }
-  child->output = output[0];
-  child->console = console[0];
-  return 0;
-}
-
-// Waits for the child. Returns its wait status.
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-  }
-  return status;
-}
 
 // Counts the sides of the PCL stream without drawing them.
 class CountingSink : public PageSink {
@@ -412,55 +286,7 @@ int FilterRun::end() {
   return 1;
 }
 
-// Reads at most `limit` bytes of the file at `path`; empty when it cannot.
-std::string readSmallFile(const char* path, size_t limit) {
-  std::string text;
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return text;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    char buffer[8192];
-    ssize_t n;
-    while (text.size() < limit && (n = read(fd, buffer, sizeof buffer)) > 0) {
-      text.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(fd);
-  return text;
-}
-
-// Waits, at most a second, until the reader of `logFd` (a pipe to the
-// scheduler) has taken every line. The scheduler reads the filter's lines
-// and sees it end by separate ways; an error line it reads after the end
-// no longer becomes the job's state message, which then says only that a
-// filter failed.
-void waitUntilLogRead(int logFd) {
-  struct stat st;
-  if (fstat(logFd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
-  for (int i = 0; i < 200; ++i) {
-    int unread = 0;
-    if (ioctl(logFd, FIONREAD, &unread) != 0 || unread == 0) return;
-    usleep(5000);
-  }
-}
-
-bool isRunnableFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
-
-std::string installedFolian() {
-  std::string dos;
-  std::string host;
-  if (!dosProgramDirectory(&dos, &host)) return "";
-  for (const std::string& candidate :
-       {host + "/FOLIAN.EXE", host + "/" FOLIAN_PROGRAMS_FROM_FILTER "/FOLIAN.EXE"}) {
-    if (isRunnableFile(candidate)) return candidate;
-  }
-  return "";
-}
 
 int runFilter(const FilterJob& job, int inputFd, const FilterSetup& setup) {
   std::vector<std::string> options;
@@ -489,46 +315,4 @@ int runFilter(const FilterJob& job, int inputFd, const FilterSetup& setup) {
     return 1;
   }
   return FilterRun(setup, child).run();
-}
-
-int filterMain(int argc, char** argv) {
-  if (argc < 6 || argc > 7) {
-    std::fprintf(stderr, "Usage: %s job user title copies options [file]\n", argv[0]);
-    return 1;
-  }
-  FilterJob job;
-  job.title = argv[3];
-  int copies = 1;
-  const char* copiesEnd = argv[4] + std::strlen(argv[4]);
-  if (std::from_chars(argv[4], copiesEnd, copies).ptr == copiesEnd && copies > 0) {
-    job.copies = copies;
-  }
-  job.options = argv[5];
-  if (const char* ppd = std::getenv("PPD"); ppd != nullptr && *ppd) {
-    job.ppdPaper = ppdDefaultPaper(readSmallFile(ppd, 1 << 20));
-  }
-
-  FilterSetup setup;
-  // CUPS names the queue in argv[0] and the final type in the environment;
-  // run by hand, the filter's own name tells (texttofolianpdf).
-  const std::string self = argv[0];
-  const char* finalType = std::getenv("FINAL_CONTENT_TYPE");
-  setup.pdf = finalType != nullptr && *finalType
-                  ? std::strcmp(finalType, "application/pdf") == 0
-                  : self.size() >= 3 && self.compare(self.size() - 3, 3, "pdf") == 0;
-
-  int input = 0;
-  if (argc == 7) {
-    input = open(argv[6], O_RDONLY | O_CLOEXEC);
-    if (input < 0) {
-      tell(setup.logFd,
-           "ERROR: Cannot open " + cupsMessageText(argv[6]) + ": " + std::strerror(errno));
-      waitUntilLogRead(setup.logFd);
-      return 1;
-    }
-  }
-  int status = runFilter(job, input, setup);
-  if (input != 0) close(input);
-  if (status != 0) waitUntilLogRead(setup.logFd);
-  return status;
 }

@@ -22,6 +22,11 @@ class JobOptionsTest : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
+    // The title's compiled lines are heap blocks kept in their slot.
+    for (int slot : {kHeaderLinesSlot, kTitleLinesSlot}) {
+      if (listRestoreSlot(slot)) listFreeAll();
+      listSaveSlot(slot);
+    }
     resetSettings();
     resetFileLists();
     resetTemplates();
@@ -176,7 +181,7 @@ TEST_F(JobOptionsTest, JobTitleIsLiteralText) {
   for (const Case& c : cases) {
     EXPECT_EQ(jobTitleOption(c.title), c.option) << c.title;
     // FOLIAN compiles it to one line whose only fields are its own three.
-    resetTemplates();
+    reset();
     const std::string source = c.option.substr(2);
     ASSERT_EQ(compileTemplate(TemplateKind::Title, false, source.c_str(), source.size()), 1)
         << c.title;
@@ -201,7 +206,7 @@ TEST_F(JobOptionsTest, LongTitleIsCutWhole) {
     if (title[0] == '$') {
       EXPECT_EQ(literal.size() % 2, 0u);  // no "$" cut from its pair
     }
-    resetTemplates();
+    reset();
     const std::string source = option.substr(2);
     ASSERT_EQ(compileTemplate(TemplateKind::Title, false, source.c_str(), source.size()), 1);
     EXPECT_EQ(compiledTitle.fieldCount[0], 3);

@@ -69,9 +69,10 @@ set(FOLIAN_TYPSEL_SOURCES
 # The PCL renderer: the reader and interpreter, then the PDF and cairo
 # outputs (not the converter's entry point).
 set(FOLIAN_RENDER_READER_SOURCES
+    ${FOLIAN_ROOT}/src/render/command_table.cpp
     ${FOLIAN_ROOT}/src/render/interpreter.cpp
-    ${FOLIAN_ROOT}/src/render/macros.cpp
-    ${FOLIAN_ROOT}/src/render/page.cpp
+    ${FOLIAN_ROOT}/src/render/macro_store.cpp
+    ${FOLIAN_ROOT}/src/render/page_model.cpp
     ${FOLIAN_ROOT}/src/render/pcl_tokenizer.cpp)
 set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_RENDER_READER_SOURCES}

@@ -135,17 +135,12 @@ class PclTokenizer {
  public:
   explicit PclTokenizer(PclHandler* handler) : handler_(handler) {}
   void feed(const unsigned char* bytes, size_t count);
-  // From the next byte on, every byte taken is also appended to `*capture`
-  // (null stops that); used to record macro definitions.
-  void setCapture(std::string* capture) { capture_ = capture; }
-  std::string* capture() const { return capture_; }
 
  private:
   enum class Mode : uint8_t { Text, Escape, Group, Value, Data };
   void finishParameter(char letter);
 
   PclHandler* handler_;
-  std::string* capture_ = nullptr;
   Mode mode_ = Mode::Text;
   PclParameter current_;
   double fraction_ = 0;  // the weight of the next digit after the point; 0 before it
@@ -184,7 +179,7 @@ class PclInterpreter {
   bool inputFailed() const;  // stopped by a limit (bad input)
   const std::string& error() const;
 
-  struct State;  // the printer's state (render/interpreter.cpp)
+  struct State;  // the tokenizer, page model and macro store (render/interpreter.h)
 
  private:
   std::unique_ptr<State> state_;

@@ -78,5 +78,7 @@ set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_RENDER_READER_SOURCES}
     ${FOLIAN_ROOT}/src/render/cairo_sink.cpp
     ${FOLIAN_ROOT}/src/render/convert.cpp
+    ${FOLIAN_ROOT}/src/render/output_file.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_content.cpp
     ${FOLIAN_ROOT}/src/render/pdf_font.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)

@@ -1,0 +1,116 @@
+// The PDF writer's parts, shared between its topic files and its tests
+// only (other folders include render/render.h): where the bytes go, how
+// streams are compressed, and the page content a page's drawing calls make.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/render.h"
+
+// Where the PDF's bytes go, in order.
+class PdfOutput {
+ public:
+  virtual ~PdfOutput() = default;
+  // False when the bytes cannot be written.
+  virtual bool write(const char* bytes, size_t count) = 0;
+  // Flushes and, when the output owns its file, closes it. False when
+  // the last bytes cannot be written.
+  virtual bool close() = 0;
+};
+
+// A stdio stream; closed at the end when `owned`, flushed otherwise.
+std::unique_ptr<PdfOutput> pdfOutputOnFile(FILE* file, bool owned);
+
+// Compresses `data` for a stream with /FlateDecode into `*packed`. False
+// (and nothing usable in `*packed`) when it cannot.
+using PdfCompressor = bool (*)(const std::string& data, std::string* packed);
+bool deflateForPdf(const std::string& data, std::string* packed);
+
+// A PDF document written to `output` as the pages come (see makePdfSink).
+// `name` is the output's name in error texts.
+std::unique_ptr<PageSink> makePdfWriter(std::unique_ptr<PdfOutput> output, const std::string& name,
+                                        const PdfDocumentInfo& info,
+                                        PdfCompressor compress = deflateForPdf);
+
+// The text string of a document information entry: printable ASCII as a
+// literal string (with "(", ")" and "\" escaped), anything else as UTF-16BE
+// in hex with its byte order mark. `utf8` may hold malformed bytes: each
+// shows as U+FFFD.
+std::string pdfTextString(const std::string& utf8);
+
+// A page's content stream. Coordinates are units from the page's top-left
+// corner, as the sink gets them; the content is in PDF points from the
+// bottom-left. Text is shown in strings of one-byte codes: runs of lines in
+// one text object, the first placed by the text matrix, each next one
+// relative to the one before (to a hundred-thousandth of a point, so that
+// the positions do not drift), and a line one leading below the last by
+// the next-line operator alone.
+class PdfContent {
+ public:
+  // Starts an empty page `height` units high.
+  void begin(double height);
+  // A filled rectangle: `ink` 1 black, 0 white, in between a grey laid
+  // over what is there (multiply).
+  void rectangle(double x, double y, double width, double height, double ink);
+  // Starts a string at (x, y) in font resource "/F<face>s<slot>" with
+  // `font`'s height; `scale` is the width of the glyphs' em in units (the
+  // stretch that makes each glyph fill its cell).
+  void startString(double x, double y, int face, int slot, const FontSpec& font, double scale);
+  // Adds one code to the string started last.
+  void addCode(unsigned char code) { content_.push_back(static_cast<char>(code)); }
+  // The whole content; the page is closed.
+  const std::string& finish();
+
+ private:
+  void endString();
+  void endText();
+
+  std::string content_;
+  double height_ = 0;
+  bool inString_ = false;
+  bool inText_ = false;
+  bool fillBlack_ = true;  // the fill colour text needs
+  int face_ = -1, slot_ = -1;
+  bool matrixSet_ = false;         // in this text object
+  int64_t a_ = 0, d_ = 0;          // the text matrix's scale, thousandths of a point
+  int64_t lineX_ = 0, lineY_ = 0;  // the current line's start, 1/100000 point
+  int64_t leading_ = 0;            // the text state's leading, 1/100000 point
+  bool nextLine_ = false;          // the string is shown on the next line (')
+};
+
+// The fonts --------------------------------------------------------------------
+
+// One variant of Nimbus Mono PS as the PDF embeds it (an OpenType file found
+// by name through fontconfig, read with FreeType).
+struct PdfFont;
+
+// Variant 0 regular, 1 bold, 2 italic, 3 bold italic; looked up once. Null
+// with the reason in `*error` when fontconfig has no such font file.
+PdfFont* openPdfFont(int variant, std::string* error);
+// The glyph number of `character` (0 when the font lacks it).
+uint16_t pdfFontGlyph(PdfFont* font, char32_t character);
+// The advance of every glyph, per 1000 em.
+int pdfFontAdvance(const PdfFont* font);
+
+// A font cut down to the glyphs a document shows.
+struct PdfFontProgram {
+  std::string bytes;             // the font file
+  bool cff = true;               // OpenType with CFF outlines; else TrueType
+  std::string name;              // the PostScript name behind a subset tag
+  std::vector<uint16_t> glyphs;  // the new number of each glyph asked for
+};
+
+// Cuts `font` down to `glyphs` (glyph 0 is always kept). False with the
+// reason in `*error` when the font cannot be read or cut.
+bool pdfFontSubset(const PdfFont* font, const std::vector<uint16_t>& glyphs,
+                   PdfFontProgram* program, std::string* error);
+// The FontDescriptor dictionary of `font` named `name`, its font file
+// being object `fileObject`.
+std::string pdfFontDescriptor(const PdfFont* font, const std::string& name, int fileObject);
+
+// Appends `value` rounded to thousandths, without trailing zeros.
+void appendPdfNumber(std::string* out, double value);

@@ -81,4 +81,6 @@ set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_ROOT}/src/render/output_file.cpp
     ${FOLIAN_ROOT}/src/render/pdf_content.cpp
     ${FOLIAN_ROOT}/src/render/pdf_font.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_glyphs.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_stream_queue.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)

@@ -50,14 +50,16 @@ std::unique_ptr<PageSink> makeSink(const std::string& output, const RenderOption
       result->error = "standard output is the input; write the PDF elsewhere";
       return nullptr;
     }
-    return makePdfWriter(pdfOutputOnFile(stdout, false), "standard output", options.info);
+    return makePdfWriter(pdfOutputOnFile(stdout, false), "standard output", options.info,
+                         deflateForPdf, pdfCompressionThreads());
   }
   FILE* file = createOutputFile(output, input, &result->error, isInput);
   if (file == nullptr) {
     result->status = *isInput ? kRenderBadInput : kRenderCannotWrite;
     return nullptr;
   }
-  return makePdfWriter(pdfOutputOnFile(file, true), output, options.info);
+  return makePdfWriter(pdfOutputOnFile(file, true), output, options.info, deflateForPdf,
+                       pdfCompressionThreads());
 }
 
 // Finishes the interpretation; `wroteInput` when a picture was refused

@@ -21,6 +21,8 @@ int64_t thousandths(double value) {
 // Text is placed in hundred-thousandths of a point: the positions of lines
 // a fractional line spacing apart stay exact for hundreds of lines.
 constexpr int64_t kFine = 100000;
+// Blank lines between two lines that are written as next-line operators.
+constexpr int64_t kBlankLines = 3;
 
 int64_t fine(double value) {
   return static_cast<int64_t>(value * kFine + (value < 0 ? -0.5 : 0.5));
@@ -150,14 +152,17 @@ void PdfContent::startString(double x, double y, int face, int slot, const FontS
     content_ += ' ';
     appendThousandths(&content_, thousandths((height_ - y) * kPoint));
     content_ += " Tm(";
-    lineX = thousandths(x * kPoint) * (kFine / 1000);
-    lineY = thousandths((height_ - y) * kPoint) * (kFine / 1000);
+    // The lines below move from here by the exact line spacing: each
+    // stays within a thousandth of a point of its own position.
     if (d != d_) leading_ = 0;  // the leading is kept in units of the height
     a_ = a;
     d_ = d;
     matrixSet_ = true;
-  } else if (lineY_ - lineY == leading_) {
-    content_ += '(';  // one leading below the line before
+  } else if (leading_ > 0 && (lineY_ - lineY) % leading_ == 0 &&
+             (lineY_ - lineY) / leading_ <= kBlankLines + 1) {
+    // Some leadings below the line before: a blank line is a bare T*.
+    for (int64_t gap = (lineY_ - lineY) / leading_; gap > 1; --gap) content_ += "T*\n";
+    content_ += '(';
     nextLine_ = true;
   } else {
     leading_ = lineY_ - lineY;

@@ -1,18 +1,20 @@
 // The PDF document: written straight from the drawing calls, page by page,
-// so that memory holds one page's content and the document's index only.
-// Each page's content goes out compressed when the page ends; the fonts,
-// cut down to the glyphs shown, the page tree, the resources and the
-// document information come at the end, then the cross-reference table.
+// so that memory holds a few pages' content and the document's index only.
+// Each page's content is compressed when the page ends (on worker threads
+// while the next pages are drawn); the page dictionaries and the other
+// small objects are gathered into compressed object streams. The fonts,
+// cut down to the glyphs shown, the resources, the document information
+// and the page tree come at the end, then the index as a cross-reference
+// stream.
 //
 // Object numbers: 1 catalog, 2 page tree, 3 resources (shared by every
-// page), 4 document information; then content streams, pages and fonts in
-// the order they are written. A page's number can be reserved before the
-// page is written (pageObject), so that a link on one side or an outline
-// entry written at the end can point at any side.
+// page through the page tree), 4 document information; then the others
+// as they are reserved. A page's number can be reserved before the page
+// is written (pageObject), so that a link on one side or an outline entry
+// written at the end can point at any side: an outline goes into the
+// catalog at the end, links into a page's dictionary.
 
 #include "render/pdf_writer.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,11 +64,21 @@ class StringOutput : public PdfOutput {
 
 // The document ------------------------------------------------------------------
 
-class PdfWriter : public PageSink {
+// Objects kept in an object stream are not found by an offset: their entry
+// in the index is the stream's number and their place in it.
+constexpr uint64_t kInObjectStream = uint64_t{1} << 63;
+// Dictionaries per object stream.
+constexpr size_t kObjectsPerStream = 200;
+
+class PdfWriter : public PageSink, PdfObjectWriter {
  public:
   PdfWriter(std::unique_ptr<PdfOutput> output, const std::string& name, const PdfDocumentInfo& info,
-            PdfCompressor compress)
-      : output_(std::move(output)), name_(name), info_(info), compress_(compress) {
+            PdfCompressor compress, int threads)
+      : output_(std::move(output)),
+        name_(name),
+        info_(info),
+        compress_(compress),
+        queue_(compress, threads) {
     write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
     offsets_.assign(kFirstFreeObject, 0);
   }
@@ -90,74 +102,63 @@ class PdfWriter : public PageSink {
   bool finish() override;
   const std::string& error() const override { return error_; }
 
+  // The object table ----------------------------------------------------------
+  int reserveObject() override {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size() - 1);
+  }
+  void object(int number, const std::string& text) override;
+  int stream(const std::string& data, const std::string& dictionary) override;
+  void fail(const std::string& reason) override {
+    if (ok_) error_ = reason;
+    ok_ = false;
+  }
+
  private:
   static constexpr int kCatalog = 1, kPageTree = 2, kResources = 3, kInformation = 4;
   static constexpr int kFirstFreeObject = 5;
-
-  // Glyphs are shown by one-byte codes: each face has slots of up to 252
-  // codes (never the bytes a PDF string would need escaped), each slot a
-  // font of its own in the PDF, mapped to the glyph numbers by a CMap and
-  // to the characters by a ToUnicode map.
-  struct Slot {
-    std::vector<uint16_t> glyphs;      // by code
-    std::vector<char32_t> characters;  // by code; 0 for a code not used
-  };
-  // A font file as embedded once, whichever variants draw with it.
-  struct Face {
-    PdfFont* font = nullptr;
-    std::vector<Slot> slots;
-    std::vector<int32_t> codes;  // slot << 8 | code by character below 0x10000; -1 none yet
-  };
 
   void write(const std::string& text) { write(text.data(), text.size()); }
   void write(const char* bytes, size_t count) {
     if (ok_ && !output_->write(bytes, count)) fail("cannot write " + name_);
     position_ += count;
   }
-  void fail(const std::string& text) {
-    if (ok_) error_ = text;
-    ok_ = false;
-  }
-  int reserveObject() {
-    offsets_.push_back(0);
-    return static_cast<int>(offsets_.size() - 1);
-  }
-  void beginObject(int number) {
-    offsets_[static_cast<size_t>(number)] = position_;
-    write(std::to_string(number) + " 0 obj\n");
-  }
-  // Writes `data` compressed as a stream object with `extra` dictionary
-  // entries; returns its number.
-  int stream(const std::string& data, const std::string& extra);
-  // The object number of side `side` (from 0).
+  // Writes a compressed stream object.
+  void writeStream(const PdfStreamQueue::Object& stream);
+  // Writes the queued streams that are compressed; all of them when
+  // `all`, and at least the oldest when the queue is full.
+  void writeQueued(bool all);
+  // Queues the dictionaries gathered so far as one object stream.
+  void flushObjects();
+  // The object number of side `side` (from 0), reserved when that page is
+  // not written yet: a link on one side or an outline entry can point at
+  // any side.
   int pageObject(size_t side) {
     while (pages_.size() <= side) pages_.push_back(reserveObject());
     return pages_[side];
   }
-
-  // The face that draws `variant` (a missing variant draws in the regular
-  // face); -1 when there is none.
-  int faceOf(int variant);
-  // The slot and code (slot << 8 | code) that show `character` in `face`.
-  int32_t codeOf(Face& face, char32_t character);
-  // Writes face `index` with its fonts; adds their resource entries.
-  void writeFace(size_t index, std::string* entries);
+  // The index as a cross-reference stream, and the trailer.
+  void writeIndex();
 
   std::unique_ptr<PdfOutput> output_;
   std::string name_;
   PdfDocumentInfo info_;
   PdfCompressor compress_;
+  PdfStreamQueue queue_;
   bool ok_ = true;
   std::string error_;
   uint64_t position_ = 0;
-  std::vector<uint64_t> offsets_;  // of every object, by number; 0 not written yet
-  std::vector<int> pages_;         // object numbers by side
+  std::vector<uint64_t>
+      offsets_;                // by number: the offset, or kInObjectStream | stream << 20 | place
+  std::string objectOffsets_;  // of the object stream being gathered: "number offset ..."
+  std::string objectBodies_;
+  std::vector<int> objectNumbers_;
+  std::vector<int> pages_;  // object numbers by side
   size_t pagesWritten_ = 0;
   double width_ = 0, height_ = 0;
+  double firstWidth_ = 0, firstHeight_ = 0;  // the page tree's media box
   PdfContent content_;
-  std::string packed_;
-  std::vector<Face> faces_;
-  int variantFaces_[4] = {-1, -1, -1, -1};
+  PdfGlyphs glyphs_;
   // The string being drawn: more glyphs in the next cell extend it.
   bool inRun_ = false;
   int runFace_ = 0, runSlot_ = 0;
@@ -165,88 +166,76 @@ class PdfWriter : public PageSink {
   double runY_ = 0, runNextX_ = 0;
 };
 
-int PdfWriter::stream(const std::string& data, const std::string& extra) {
-  if (!compress_(data, &packed_)) {
-    fail("cannot compress the PDF's streams (out of memory?)");
-    packed_.clear();
-  }
-  int number = reserveObject();
-  beginObject(number);
-  write("<< /Length " + std::to_string(packed_.size()) + " /Filter /FlateDecode" + extra +
-        " >>\nstream\n");
-  write(packed_);
+void PdfWriter::writeStream(const PdfStreamQueue::Object& stream) {
+  if (!stream.ok) fail("cannot compress the PDF's streams (out of memory?)");
+  offsets_[static_cast<size_t>(stream.number)] = position_;
+  write(std::to_string(stream.number) + " 0 obj\n<</Length " +
+        std::to_string(stream.packed.size()) + "/Filter/FlateDecode" + stream.dictionary +
+        ">>stream\n");
+  write(stream.packed);
   write("\nendstream\nendobj\n");
+}
+
+void PdfWriter::writeQueued(bool all) {
+  PdfStreamQueue::Object done;
+  while (queue_.pop(&done, all || queue_.full())) writeStream(done);
+}
+
+int PdfWriter::stream(const std::string& data, const std::string& dictionary) {
+  PdfStreamQueue::Object queued;
+  queued.number = reserveObject();
+  queued.dictionary = dictionary.empty() ? dictionary : " " + dictionary;
+  queued.data = data;
+  int number = queued.number;
+  queue_.push(std::move(queued));
+  writeQueued(false);
   return number;
 }
 
-int PdfWriter::faceOf(int variant) {
-  if (variantFaces_[variant] >= 0) return variantFaces_[variant];
-  std::string missing;
-  PdfFont* font = openPdfFont(variant, &missing);
-  if (font == nullptr) font = openPdfFont(0, &missing);
-  if (font == nullptr) return -1;
-  // Variants that fall back to the same file share one embedded face.
-  size_t index = 0;
-  while (index < faces_.size() && faces_[index].font != font) ++index;
-  if (index == faces_.size()) {
-    faces_.emplace_back();
-    faces_.back().font = font;
-  }
-  variantFaces_[variant] = static_cast<int>(index);
-  return variantFaces_[variant];
+void PdfWriter::object(int number, const std::string& text) {
+  // The place of each object in the stream, from the end of the offsets.
+  objectOffsets_ += std::to_string(number) + " " + std::to_string(objectBodies_.size()) + " ";
+  objectBodies_ += text;
+  objectBodies_ += '\n';
+  objectNumbers_.push_back(number);
+  if (objectNumbers_.size() >= kObjectsPerStream) flushObjects();
 }
 
-int32_t PdfWriter::codeOf(Face& face, char32_t character) {
-  if (face.codes.empty()) face.codes.assign(0x10000, -1);
-  if (character < 0x10000 && face.codes[character] >= 0) return face.codes[character];
-  uint16_t glyph = pdfFontGlyph(face.font, character);
-  std::vector<Slot>& slots = face.slots;
-  int32_t coded = -1;
-  // The same glyph drawn for another character keeps its code.
-  for (size_t n = 0; n < slots.size() && coded < 0; ++n) {
-    for (size_t code = 0; code < slots[n].glyphs.size(); ++code) {
-      if (slots[n].glyphs[code] == glyph && slots[n].characters[code] != 0) {
-        coded = static_cast<int32_t>(n << 8 | code);
-        break;
-      }
-    }
+void PdfWriter::flushObjects() {
+  if (objectNumbers_.empty()) return;
+  PdfStreamQueue::Object objects;
+  objects.number = reserveObject();
+  for (size_t place = 0; place < objectNumbers_.size(); ++place) {
+    offsets_[static_cast<size_t>(objectNumbers_[place])] =
+        kInObjectStream | static_cast<uint64_t>(objects.number) << 20 | place;
   }
-  if (coded < 0) {
-    if (slots.empty() || slots.back().glyphs.size() >= 256) slots.emplace_back();
-    Slot& slot = slots.back();
-    auto usable = [](size_t code) {
-      return code != '(' && code != ')' && code != '\\' && code != '\r';
-    };
-    while (!usable(slot.glyphs.size())) {
-      slot.glyphs.push_back(0);
-      slot.characters.push_back(0);
-    }
-    coded = static_cast<int32_t>((slots.size() - 1) << 8 | slot.glyphs.size());
-    slot.glyphs.push_back(glyph);
-    slot.characters.push_back(character);
-  }
-  if (character < 0x10000) face.codes[character] = coded;
-  return coded;
+  objects.dictionary = "/Type/ObjStm/N " + std::to_string(objectNumbers_.size()) + "/First " +
+                       std::to_string(objectOffsets_.size());
+  objects.data = objectOffsets_ + objectBodies_;
+  objectOffsets_.clear();
+  objectBodies_.clear();
+  objectNumbers_.clear();
+  queue_.push(std::move(objects));
+  writeQueued(false);
 }
 
 void PdfWriter::drawText(double x, double y, const char32_t* characters, size_t count,
                          const FontSpec& font) {
   int variant = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
-  int index = faceOf(variant);
-  if (index < 0) return;
-  Face& face = faces_[static_cast<size_t>(index)];
-  bool sameLine = inRun_ && index == runFace_ && y == runY_ && std::abs(x - runNextX_) < 0.01 &&
+  int face = glyphs_.faceOf(variant);
+  if (face < 0) return;
+  bool sameLine = inRun_ && face == runFace_ && y == runY_ && std::abs(x - runNextX_) < 0.01 &&
                   font == runFont_;
-  double advance = pdfFontAdvance(face.font);
   for (size_t i = 0; i < count; ++i) {
-    int32_t coded = codeOf(face, characters[i]);
+    int32_t coded = glyphs_.codeOf(face, characters[i]);
     int slot = coded >> 8;
     if (!sameLine || slot != runSlot_) {
       // A string whose glyphs are stretched to fill their cells exactly.
-      double em = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 / advance;
-      content_.startString(x + static_cast<double>(i) * font.cell, y, index, slot, font, em);
+      double em = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 /
+                  glyphs_.advance(face);
+      content_.startString(x + static_cast<double>(i) * font.cell, y, face, slot, font, em);
       inRun_ = sameLine = true;
-      runFace_ = index;
+      runFace_ = face;
       runSlot_ = slot;
       runFont_ = font;
       runY_ = y;
@@ -257,104 +246,25 @@ void PdfWriter::drawText(double x, double y, const char32_t* characters, size_t 
 }
 
 bool PdfWriter::endPage() {
-  int contentObject = stream(content_.finish(), "");
+  int contents = stream(content_.finish(), "");
   inRun_ = false;
-  int page = pageObject(pagesWritten_++);
-  beginObject(page);
-  std::string dictionary = "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
-  appendPdfNumber(&dictionary, width_ * 72 / kUnitsPerInch);
-  dictionary += ' ';
-  appendPdfNumber(&dictionary, height_ * 72 / kUnitsPerInch);
+  if (pagesWritten_ == 0) {
+    firstWidth_ = width_;
+    firstHeight_ = height_;
+  }
+  std::string page = "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(contents) + " 0 R";
+  // The media box and the resources come from the page tree; a page of
+  // another size than the first says so.
+  if (width_ != firstWidth_ || height_ != firstHeight_) {
+    page += "/MediaBox[0 0 ";
+    appendPdfNumber(&page, width_ * 72 / kUnitsPerInch);
+    page += ' ';
+    appendPdfNumber(&page, height_ * 72 / kUnitsPerInch);
+    page += ']';
+  }
   // Links on the page would go here, as /Annots.
-  dictionary += "] /Contents " + std::to_string(contentObject) + " 0 R >>\nendobj\n";
-  write(dictionary);
+  object(pageObject(pagesWritten_++), page + ">>");
   return ok_;
-}
-
-void PdfWriter::writeFace(size_t index, std::string* entries) {
-  Face& face = faces_[index];
-  // Every glyph shown, once, in order.
-  std::vector<uint16_t> glyphs;
-  for (const Slot& slot : face.slots) {
-    for (size_t code = 0; code < slot.glyphs.size(); ++code) {
-      if (slot.characters[code] != 0) glyphs.push_back(slot.glyphs[code]);
-    }
-  }
-  std::sort(glyphs.begin(), glyphs.end());
-  glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
-  PdfFontProgram program;
-  std::string why;
-  if (!pdfFontSubset(face.font, glyphs, &program, &why)) fail(why);
-  auto subsetGlyph = [&](uint16_t glyph) {
-    auto at = std::lower_bound(glyphs.begin(), glyphs.end(), glyph);
-    size_t n = static_cast<size_t>(at - glyphs.begin());
-    return n < program.glyphs.size() ? program.glyphs[n] : 0;
-  };
-  int file =
-      stream(program.bytes, program.cff ? " /Subtype /OpenType"
-                                        : " /Length1 " + std::to_string(program.bytes.size()));
-  int descriptor = reserveObject();
-  beginObject(descriptor);
-  write(pdfFontDescriptor(face.font, program.name, file) + "\nendobj\n");
-  int cidFont = reserveObject();
-  beginObject(cidFont);
-  const std::string system =
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
-  write("<< /Type /Font /Subtype /" + std::string(program.cff ? "CIDFontType0" : "CIDFontType2") +
-        " /BaseFont /" + program.name + " " + system + " /FontDescriptor " +
-        std::to_string(descriptor) + " 0 R /DW " + std::to_string(pdfFontAdvance(face.font)) +
-        (program.cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n");
-  for (size_t n = 0; n < face.slots.size(); ++n) {
-    const Slot& slot = face.slots[n];
-    std::string name = "FOLIAN-F" + std::to_string(index) + "s" + std::to_string(n);
-    std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + system +
-                       " def\n/CMapName /" + name +
-                       " def /CMapType 1 def\n1 begincodespacerange <00> <FF> endcodespacerange\n";
-    std::string unicode =
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-        "1 begincodespacerange <00> <FF> endcodespacerange\n";
-    std::vector<size_t> codes;
-    for (size_t code = 0; code < slot.glyphs.size(); ++code) {
-      if (slot.characters[code] != 0) codes.push_back(code);
-    }
-    for (size_t i = 0; i < codes.size(); i += 100) {
-      size_t count = std::min<size_t>(100, codes.size() - i);
-      cmap += std::to_string(count) + " begincidchar\n";
-      unicode += std::to_string(count) + " beginbfchar\n";
-      for (size_t j = i; j < i + count; ++j) {
-        char line[48];
-        size_t code = codes[j];
-        snprintf(line, sizeof line, "<%02X> %u\n", static_cast<unsigned>(code),
-                 static_cast<unsigned>(subsetGlyph(slot.glyphs[code])));
-        cmap += line;
-        char32_t c = slot.characters[code];
-        if (c > 0xFFFF) {
-          char32_t v = c - 0x10000;
-          snprintf(line, sizeof line, "<%02X> <%04X%04X>\n", static_cast<unsigned>(code),
-                   static_cast<unsigned>(0xD800 + (v >> 10)),
-                   static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-        } else {
-          snprintf(line, sizeof line, "<%02X> <%04X>\n", static_cast<unsigned>(code),
-                   static_cast<unsigned>(c));
-        }
-        unicode += line;
-      }
-      cmap += "endcidchar\n";
-      unicode += "endbfchar\n";
-    }
-    const char* end = "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-    int encoding = stream(cmap + end, " /Type /CMap /CMapName /" + name + " " + system);
-    int toUnicode = stream(unicode + end, "");
-    int font = reserveObject();
-    beginObject(font);
-    write("<< /Type /Font /Subtype /Type0 /BaseFont /" + program.name + " /Encoding " +
-          std::to_string(encoding) + " 0 R /DescendantFonts [" + std::to_string(cidFont) +
-          " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>\nendobj\n");
-    *entries += " /F" + std::to_string(index) + "s" + std::to_string(n) + " " +
-                std::to_string(font) + " 0 R";
-  }
 }
 
 bool PdfWriter::finish() {
@@ -363,49 +273,68 @@ bool PdfWriter::finish() {
     beginPage(kLetterWidth, kLetterHeight);
     endPage();
   }
-  std::string fontEntries;
-  for (size_t i = 0; i < faces_.size(); ++i) {
-    if (!faces_[i].slots.empty()) writeFace(i, &fontEntries);
-  }
+  std::string fonts = glyphs_.write(this);
   // Pages reserved for a side that never came are empty objects.
-  for (size_t i = pagesWritten_; i < pages_.size(); ++i) {
-    beginObject(pages_[i]);
-    write("null\nendobj\n");
-  }
+  for (size_t side = pagesWritten_; side < pages_.size(); ++side) object(pages_[side], "null");
   pages_.resize(pagesWritten_);
-  beginObject(kCatalog);
-  write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  beginObject(kPageTree);
-  // The page list and the index are written in pieces: memory holds the
-  // object offsets and page numbers only.
-  std::string piece = "<< /Type /Pages /Count " + std::to_string(pages_.size()) + " /Kids [";
+  object(kCatalog, "<</Type/Catalog/Pages 2 0 R>>");
+  object(kResources,
+         "<</Font<<" + fonts + ">>/ExtGState<</Multiply<</Type/ExtGState/BM/Multiply>>>>>>");
+  std::string information = "<<";
+  if (!info_.title.empty()) information += "/Title " + pdfTextString(info_.title);
+  object(kInformation, information + "/Producer " + pdfTextString(info_.producer) + ">>");
+  flushObjects();
+  writeQueued(true);
+  // The page list, written in pieces: memory holds the page numbers only.
+  offsets_[kPageTree] = position_;
+  std::string piece = "2 0 obj\n<</Type/Pages/Count " + std::to_string(pages_.size()) +
+                      "/Resources 3 0 R/MediaBox[0 0 ";
+  appendPdfNumber(&piece, firstWidth_ * 72 / kUnitsPerInch);
+  piece += ' ';
+  appendPdfNumber(&piece, firstHeight_ * 72 / kUnitsPerInch);
+  piece += "]/Kids[";
   for (int page : pages_) {
     piece += std::to_string(page) + " 0 R ";
     if (piece.size() >= 65536) write(piece), piece.clear();
   }
-  write(piece + "] >>\nendobj\n");
-  beginObject(kResources);
-  write("<< /Font <<" + fontEntries +
-        " >> /ExtGState << /Multiply << /Type /ExtGState /BM /Multiply >> >> >>\nendobj\n");
-  beginObject(kInformation);
-  std::string information = "<<";
-  if (!info_.title.empty()) information += " /Title " + pdfTextString(info_.title);
-  information += " /Producer " + pdfTextString(info_.producer) + " >>\nendobj\n";
-  write(information);
-  uint64_t xref = position_;
-  piece = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
-  for (size_t i = 1; i < offsets_.size(); ++i) {
-    char entry[32];
-    snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-             static_cast<unsigned long long>(offsets_[i]));
-    piece += entry;
-    if (piece.size() >= 65536) write(piece), piece.clear();
-  }
-  write(piece);
-  write("trailer\n<< /Size " + std::to_string(offsets_.size()) +
-        " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+  write(piece + "]>>\nendobj\n");
+  writeIndex();
   if (!output_->close() && ok_) fail("cannot write " + name_);
   return ok_;
+}
+
+void PdfWriter::writeIndex() {
+  int number = reserveObject();
+  uint64_t start = position_;
+  offsets_[static_cast<size_t>(number)] = start;
+  // Field widths: a type byte, then an offset or an object stream's number
+  // in as few bytes as the largest needs, then a place (or generation).
+  int width = 1;
+  while (width < 8 && (start >> (8 * width)) != 0) ++width;
+  std::string index;
+  index.reserve(offsets_.size() * static_cast<size_t>(width + 3));
+  auto field = [&](uint64_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+      index.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+  };
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    uint64_t entry = offsets_[i];
+    if (i == 0) {
+      field(0, 1), field(0, width), field(0xFFFF, 2);  // the head of the free list
+    } else if ((entry & kInObjectStream) != 0) {
+      field(2, 1), field((entry & ~kInObjectStream) >> 20, width), field(entry & 0xFFFFF, 2);
+    } else {
+      field(1, 1), field(entry, width), field(0, 2);
+    }
+  }
+  std::string packed;
+  if (!compress_(index, &packed)) fail("cannot compress the PDF's streams (out of memory?)");
+  write(std::to_string(number) + " 0 obj\n<</Type/XRef/Size " + std::to_string(offsets_.size()) +
+        "/W[1 " + std::to_string(width) + " 2]/Root 1 0 R/Info 4 0 R/Length " +
+        std::to_string(packed.size()) + "/Filter/FlateDecode>>stream\n");
+  write(packed);
+  write("\nendstream\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n");
 }
 
 // Text strings -------------------------------------------------------------------
@@ -457,27 +386,14 @@ std::string pdfTextString(const std::string& utf8) {
   return hex + ">";
 }
 
-bool deflateForPdf(const std::string& data, std::string* packed) {
-  z_stream z = {};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  packed->resize(deflateBound(&z, static_cast<uLong>(data.size())));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(packed->data());
-  z.avail_out = static_cast<uInt>(packed->size());
-  bool done = data.size() <= UINT32_MAX && deflate(&z, Z_FINISH) == Z_STREAM_END;
-  packed->resize(done ? z.total_out : 0);
-  deflateEnd(&z);
-  return done;
-}
-
 std::unique_ptr<PdfOutput> pdfOutputOnFile(FILE* file, bool owned) {
   return std::make_unique<FileOutput>(file, owned);
 }
 
 std::unique_ptr<PageSink> makePdfWriter(std::unique_ptr<PdfOutput> output, const std::string& name,
-                                        const PdfDocumentInfo& info, PdfCompressor compress) {
-  return std::make_unique<PdfWriter>(std::move(output), name, info, compress);
+                                        const PdfDocumentInfo& info, PdfCompressor compress,
+                                        int threads) {
+  return std::make_unique<PdfWriter>(std::move(output), name, info, compress, threads);
 }
 
 std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* error,
@@ -485,13 +401,13 @@ std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* erro
   if (openPdfFont(0, error) == nullptr) return nullptr;
   // Where the document goes: standard output or a file created (or
   // emptied) by name.
-  if (path == "-") return makePdfWriter(pdfOutputOnFile(stdout, false), "standard output", info);
-  FILE* file = fopen(path.c_str(), "wb");
+  FILE* file = path == "-" ? stdout : fopen(path.c_str(), "wb");
   if (file == nullptr) {
     *error = "cannot create " + path;
     return nullptr;
   }
-  return makePdfWriter(pdfOutputOnFile(file, true), path, info);
+  return makePdfWriter(pdfOutputOnFile(file, path != "-"), path == "-" ? "standard output" : path,
+                       info, deflateForPdf, pdfCompressionThreads());
 }
 
 std::unique_ptr<PageSink> makePdfSinkInMemory(std::string* bytes, const PdfDocumentInfo& info,

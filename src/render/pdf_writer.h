@@ -30,11 +30,59 @@ std::unique_ptr<PdfOutput> pdfOutputOnFile(FILE* file, bool owned);
 using PdfCompressor = bool (*)(const std::string& data, std::string* packed);
 bool deflateForPdf(const std::string& data, std::string* packed);
 
+// The objects a document writes while its pages come, in order: streams
+// compressed by worker threads while the pages after them are drawn, and
+// handed back in the order they were queued, so the file is the same
+// whatever the threads do. Memory holds a few pages' streams at most.
+class PdfStreamQueue {
+ public:
+  struct Object {
+    int number = 0;
+    std::string dictionary;  // entries of a stream (not /Length, /Filter)
+    std::string data;        // the stream's bytes
+    std::string packed;      // compressed
+    bool ok = true;          // compressed without failure
+  };
+
+  // `workers` threads (none: each object is compressed when it is queued).
+  PdfStreamQueue(PdfCompressor compress, int workers);
+  ~PdfStreamQueue();
+  PdfStreamQueue(const PdfStreamQueue&) = delete;
+  PdfStreamQueue& operator=(const PdfStreamQueue&) = delete;
+
+  void push(Object object);
+  // True when the writer should wait for the oldest object before it
+  // queues more (memory stays bounded).
+  bool full() const;
+  // The oldest object once it is compressed (waiting for it when `wait`);
+  // false when none is queued, or when it is not compressed yet and
+  // `wait` is false.
+  bool pop(Object* object, bool wait);
+
+ private:
+  struct Entry {
+    Object object;
+    bool started = false;
+    bool done = false;
+  };
+  static void* work(void* queue);
+
+  PdfCompressor compress_;
+  int threads_ = 0;
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
+
+// Worker threads for a document's streams on this machine: one a core
+// beyond the first, at most two.
+int pdfCompressionThreads();
+
 // A PDF document written to `output` as the pages come (see makePdfSink).
-// `name` is the output's name in error texts.
+// `name` is the output's name in error texts. `threads` compress streams
+// (pdfCompressionThreads()); the bytes written do not depend on them.
 std::unique_ptr<PageSink> makePdfWriter(std::unique_ptr<PdfOutput> output, const std::string& name,
                                         const PdfDocumentInfo& info,
-                                        PdfCompressor compress = deflateForPdf);
+                                        PdfCompressor compress = deflateForPdf, int threads = 0);
 
 // The text string of a document information entry: printable ASCII as a
 // literal string (with "(", ")" and "\" escaped), anything else as UTF-16BE
@@ -111,6 +159,58 @@ bool pdfFontSubset(const PdfFont* font, const std::vector<uint16_t>& glyphs,
 // The FontDescriptor dictionary of `font` named `name`, its font file
 // being object `fileObject`.
 std::string pdfFontDescriptor(const PdfFont* font, const std::string& name, int fileObject);
+
+// The glyphs a document shows -----------------------------------------------------
+
+// Where the font objects go: a table of numbered objects.
+class PdfObjectWriter {
+ public:
+  virtual ~PdfObjectWriter() = default;
+  // A new object number.
+  virtual int reserveObject() = 0;
+  // Object `number`: a dictionary or another object that is not a stream.
+  virtual void object(int number, const std::string& text) = 0;
+  // A new stream object with `dictionary`'s entries, compressed; returns
+  // its number.
+  virtual int stream(const std::string& data, const std::string& dictionary) = 0;
+  // The document cannot be finished.
+  virtual void fail(const std::string& reason) = 0;
+};
+
+// The faces a document draws with and the codes its strings show them by.
+// Each face is a font file embedded once, whichever variants draw with it
+// (a missing variant draws with the regular face). Glyphs are shown by
+// one-byte codes: a face has slots of up to 252 codes (never a byte a PDF
+// string would need escaped), each slot a font of its own in the PDF,
+// mapped to the glyphs by a CMap and to the characters by a ToUnicode map.
+class PdfGlyphs {
+ public:
+  // The face that draws `variant` (0 regular, 1 bold, 2 italic, 3 bold
+  // italic); -1 when there is no font at all.
+  int faceOf(int variant);
+  // The slot and code (slot << 8 | code) that show `character` in `face`.
+  int32_t codeOf(int face, char32_t character);
+  // The advance of every glyph of `face`, per 1000 em.
+  int advance(int face) const;
+  // Writes each face's font, cut down to the glyphs shown, and its slots'
+  // fonts; returns their resource entries (" /F0s0 12 0 R ...").
+  std::string write(PdfObjectWriter* out);
+
+ private:
+  struct Slot {
+    std::vector<uint16_t> glyphs;      // by code
+    std::vector<char32_t> characters;  // by code; 0 for a code not used
+  };
+  struct Face {
+    PdfFont* font = nullptr;
+    std::vector<Slot> slots;
+    std::vector<int32_t> codes;  // by character below 0x10000; -1 none yet
+  };
+  void writeFace(size_t index, PdfObjectWriter* out, std::string* entries);
+
+  std::vector<Face> faces_;
+  int variantFaces_[4] = {-1, -1, -1, -1};
+};
 
 // Appends `value` rounded to thousandths, without trailing zeros.
 void appendPdfNumber(std::string* out, double value);

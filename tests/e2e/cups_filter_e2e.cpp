@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -75,6 +76,7 @@ TEST(CupsFilterEndToEnd, PdfFilterAndFailures) {
                                  {.cwd = dir.path(), .env = env});
   EXPECT_EQ(pdf.status, 0) << pdf.err;
   EXPECT_EQ(pdf.out.compare(0, 5, "%PDF-"), 0);
+  expectPdfBytesCheck(pdf.out);
   EXPECT_NE(pdf.err.find("PAGE: 1 1\n"), std::string::npos) << pdf.err;
 
   CommandResult missing =

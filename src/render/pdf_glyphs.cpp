@@ -30,7 +30,6 @@ int PdfGlyphs::faceOf(int variant) {
   if (index == faces_.size()) {
     faces_.emplace_back();
     faces_.back().font = font;
-    faces_.back().codes.assign(0x10000, -1);
   }
   variantFaces_[variant] = static_cast<int>(index);
   return variantFaces_[variant];
@@ -42,7 +41,16 @@ int PdfGlyphs::advance(int face) const {
 
 int32_t PdfGlyphs::codeOf(int faceIndex, char32_t character) {
   Face& face = faces_[static_cast<size_t>(faceIndex)];
-  if (character < 0x10000 && face.codes[character] >= 0) return face.codes[character];
+  int32_t* known = nullptr;
+  if (character < 0x10000) {
+    std::unique_ptr<int32_t[]>& block = face.codes[character >> 8];
+    if (block == nullptr) {
+      block = std::make_unique<int32_t[]>(256);
+      std::fill(block.get(), block.get() + 256, -1);
+    }
+    known = &block[character & 0xFF];
+    if (*known >= 0) return *known;
+  }
   uint16_t glyph = pdfFontGlyph(face.font, character);
   std::vector<Slot>& slots = face.slots;
   int32_t coded = -1;
@@ -66,7 +74,7 @@ int32_t PdfGlyphs::codeOf(int faceIndex, char32_t character) {
     slot.glyphs.push_back(glyph);
     slot.characters.push_back(character);
   }
-  if (character < 0x10000) face.codes[character] = coded;
+  if (known != nullptr) *known = coded;
   return coded;
 }
 

@@ -21,19 +21,36 @@ constexpr size_t kQueuedPerThread = 3;
 
 }  // namespace
 
-bool deflateForPdf(const std::string& data, std::string* packed) {
-  // Level 4: a third smaller than the fastest level for a listing's pages,
-  // at a fifth more time, which the workers take off the drawing.
+namespace {
+
+// One compressor a thread, reset for each stream: making one costs more
+// than a small page takes to compress.
+struct Deflater {
   z_stream z = {};
-  if (deflateInit2(&z, 4, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  bool ready = false;
+  Deflater() {
+    // Level 4: a tenth smaller than the fastest level for a listing's
+    // pages, at a quarter more time, which the workers take off the drawing.
+    ready = deflateInit2(&z, 4, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Deflater() {
+    if (ready) deflateEnd(&z);
+  }
+};
+
+}  // namespace
+
+bool deflateForPdf(const std::string& data, std::string* packed) {
+  thread_local Deflater deflater;
+  z_stream& z = deflater.z;
+  if (!deflater.ready || deflateReset(&z) != Z_OK || data.size() > UINT32_MAX) return false;
   packed->resize(deflateBound(&z, static_cast<uLong>(data.size())));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef*>(packed->data());
   z.avail_out = static_cast<uInt>(packed->size());
-  bool done = data.size() <= UINT32_MAX && deflate(&z, Z_FINISH) == Z_STREAM_END;
+  bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
   packed->resize(done ? z.total_out : 0);
-  deflateEnd(&z);
   return done;
 }
 

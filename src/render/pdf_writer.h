@@ -204,7 +204,9 @@ class PdfGlyphs {
   struct Face {
     PdfFont* font = nullptr;
     std::vector<Slot> slots;
-    std::vector<int32_t> codes;  // by character below 0x10000; -1 none yet
+    // The codes of characters below 0x10000, in blocks of 256 made when a
+    // character of the block comes; -1 none yet.
+    std::unique_ptr<int32_t[]> codes[256];
   };
   void writeFace(size_t index, PdfObjectWriter* out, std::string* entries);
 

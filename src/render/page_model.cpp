@@ -29,7 +29,7 @@ PageModel::PageModel(PageSink* sink, int32_t maxSides, RenderFailure* failure)
     : sink_(sink), maxSides_(maxSides), failure_(failure) {
   setPage();
   resetMargins();
-  symbols_ = findSymbolSet(env.symbolSet);
+  selectSymbols();
 }
 
 // Page -------------------------------------------------------------------------
@@ -64,7 +64,7 @@ bool PageModel::reset() {
   setPage();
   env = Environment();
   resetMargins();
-  symbols_ = findSymbolSet(env.symbolSet);
+  selectSymbols();
   stack_.clear();
   return true;
 }
@@ -144,11 +144,22 @@ void PageModel::moveDown(double distance) {
 // Drawing ----------------------------------------------------------------------
 
 void PageModel::fontChanged() {
-  symbols_ = findSymbolSet(env.symbolSet);
+  selectSymbols();
   if (env.font.pitch > 0) env.hmi = fontHmi();
 }
 
-void PageModel::environmentRestored() { symbols_ = findSymbolSet(env.symbolSet); }
+void PageModel::environmentRestored() { selectSymbols(); }
+
+void PageModel::selectSymbols() {
+  const SymbolSet* symbols = findSymbolSet(env.symbolSet);
+  if (symbols == symbols_ && printableReady_) return;
+  symbols_ = symbols;
+  printableReady_ = true;
+  for (int byte = 0; byte < 256; ++byte) {
+    unsigned char b = static_cast<unsigned char>(byte);
+    printable_[byte] = symbols != nullptr ? symbolSetChar(symbols, b) : b >= 32 && b < 127 ? b : 0;
+  }
+}
 
 double PageModel::fontHmi() const { return std::max(1.0, std::round(300 / env.font.pitch)) * kDot; }
 
@@ -180,11 +191,6 @@ void PageModel::glyphs(const char32_t* characters, size_t count) {
   lastAdvance_ = env.hmi;
 }
 
-char32_t PageModel::printable(unsigned char byte) const {
-  if (symbols_ != nullptr) return symbolSetChar(symbols_, byte);
-  return byte >= 32 && byte < 127 ? byte : 0;
-}
-
 void PageModel::text(const unsigned char* bytes, size_t count) {
   for (size_t i = 0; i < count && !failure_->stopped; ++i) {
     unsigned char c = bytes[i];
@@ -213,7 +219,7 @@ void PageModel::text(const unsigned char* bytes, size_t count) {
     char32_t run[256];
     size_t n = 0;
     for (; i < count && n < std::size(run); ++i) {
-      char32_t character = printable(bytes[i]);
+      char32_t character = printable_[bytes[i]];
       if (character == 0) break;
       run[n++] = character;
     }
@@ -228,7 +234,7 @@ void PageModel::transparent(const unsigned char* bytes, size_t count) {
   for (size_t i = 0; i < count && !failure_->stopped; ++i) {
     char32_t character = symbolSetGlyph(symbols_, bytes[i]);
     if (character < 0x20 || (character >= 0x7f && character < 0xa0)) {
-      character = printable(bytes[i]);
+      character = printable_[bytes[i]];
     }
     if (character != 0) glyphs(&character, 1);
   }

@@ -137,7 +137,8 @@ class PageModel {
   void setPage();
   bool beginPage();
   void glyphs(const char32_t* characters, size_t count);
-  char32_t printable(unsigned char byte) const;
+  // Looks the symbol set in force up, and what each byte prints in it.
+  void selectSymbols();
 
   PageSink* sink_;
   int32_t maxSides_;
@@ -151,6 +152,8 @@ class PageModel {
   bool inOverlay_ = false;
   int32_t sides_ = 0;
   const SymbolSet* symbols_ = nullptr;
+  char32_t printable_[256] = {};  // by byte in the symbol set in force; 0 a control code
+  bool printableReady_ = false;
   double lastAdvance_ = 0;
   std::vector<Position> stack_;
 };

@@ -39,7 +39,7 @@ int PdfGlyphs::advance(int face) const {
   return pdfFontAdvance(faces_[static_cast<size_t>(face)].font);
 }
 
-int32_t PdfGlyphs::codeOf(int faceIndex, char32_t character) {
+int32_t PdfGlyphs::newCode(int faceIndex, char32_t character) {
   Face& face = faces_[static_cast<size_t>(faceIndex)];
   int32_t* known = nullptr;
   if (character < 0x10000) {

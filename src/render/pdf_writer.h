@@ -189,7 +189,13 @@ class PdfGlyphs {
   // italic); -1 when there is no font at all.
   int faceOf(int variant);
   // The slot and code (slot << 8 | code) that show `character` in `face`.
-  int32_t codeOf(int face, char32_t character);
+  int32_t codeOf(int face, char32_t character) {
+    if (character < 0x10000) {
+      const int32_t* block = faces_[static_cast<size_t>(face)].codes[character >> 8].get();
+      if (block != nullptr && block[character & 0xFF] >= 0) return block[character & 0xFF];
+    }
+    return newCode(face, character);
+  }
   // The advance of every glyph of `face`, per 1000 em.
   int advance(int face) const;
   // Writes each face's font, cut down to the glyphs shown, and its slots'
@@ -208,6 +214,8 @@ class PdfGlyphs {
     // character of the block comes; -1 none yet.
     std::unique_ptr<int32_t[]> codes[256];
   };
+  // codeOf for a character not coded yet.
+  int32_t newCode(int face, char32_t character);
   void writeFace(size_t index, PdfObjectWriter* out, std::string* entries);
 
   std::vector<Face> faces_;

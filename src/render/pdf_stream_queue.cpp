@@ -55,8 +55,9 @@ bool deflateForPdf(const std::string& data, std::string* packed) {
 }
 
 int pdfCompressionThreads() {
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  return cores >= 3 ? 2 : cores == 2 ? 1 : 0;
+  // Two workers even on two cores: compressing takes longer than drawing,
+  // so the drawing thread leaves the second core to them much of the time.
+  return sysconf(_SC_NPROCESSORS_ONLN) >= 2 ? 2 : 0;
 }
 
 struct PdfStreamQueue::Shared {

@@ -73,8 +73,8 @@ class PdfStreamQueue {
   std::unique_ptr<Shared> shared_;
 };
 
-// Worker threads for a document's streams on this machine: one a core
-// beyond the first, at most two.
+// Worker threads for a document's streams on this machine: two, or none
+// on a single core.
 int pdfCompressionThreads();
 
 // A PDF document written to `output` as the pages come (see makePdfSink).

@@ -16,6 +16,8 @@
 
 #include "render/pdf_writer.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -311,8 +313,26 @@ void PdfWriter::writeIndex() {
   // in as few bytes as the largest needs, then a place (or generation).
   int width = 1;
   while (width < 8 && (start >> (8 * width)) != 0) ++width;
-  std::string index;
-  index.reserve(offsets_.size() * static_cast<size_t>(width + 3));
+  // The entries are compressed as they are made, 64 KB at a time: memory
+  // holds the compressed index only.
+  z_stream z = {};
+  bool started = deflateInit(&z, 4) == Z_OK;
+  bool packing = started;
+  std::string index, packed;
+  auto pack = [&](int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(index.data());
+    z.avail_in = static_cast<uInt>(index.size());
+    int status = Z_OK;
+    do {
+      char buffer[65536];
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      status = deflate(&z, flush);
+      packed.append(buffer, sizeof buffer - z.avail_out);
+    } while (packing && (z.avail_out == 0 || (flush == Z_FINISH && status == Z_OK)));
+    packing = packing && status != Z_STREAM_ERROR && (flush != Z_FINISH || status == Z_STREAM_END);
+    index.clear();
+  };
   auto field = [&](uint64_t value, int bytes) {
     for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
       index.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -327,9 +347,11 @@ void PdfWriter::writeIndex() {
     } else {
       field(1, 1), field(entry, width), field(0, 2);
     }
+    if (packing && index.size() >= 65536) pack(Z_NO_FLUSH);
   }
-  std::string packed;
-  if (!compress_(index, &packed)) fail("cannot compress the PDF's streams (out of memory?)");
+  if (packing) pack(Z_FINISH);
+  if (started) deflateEnd(&z);
+  if (!packing) fail("cannot compress the PDF's streams (out of memory?)");
   write(std::to_string(number) + " 0 obj\n<</Type/XRef/Size " + std::to_string(offsets_.size()) +
         "/W[1 " + std::to_string(width) + " 2]/Root 1 0 R/Info 4 0 R/Length " +
         std::to_string(packed.size()) + "/Filter/FlateDecode>>stream\n");

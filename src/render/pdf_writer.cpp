@@ -79,7 +79,6 @@ class PdfWriter : public PageSink, PdfObjectWriter {
       : output_(std::move(output)),
         name_(name),
         info_(info),
-        compress_(compress),
         queue_(compress, threads) {
     write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
     offsets_.assign(kFirstFreeObject, 0);
@@ -145,7 +144,6 @@ class PdfWriter : public PageSink, PdfObjectWriter {
   std::unique_ptr<PdfOutput> output_;
   std::string name_;
   PdfDocumentInfo info_;
-  PdfCompressor compress_;
   PdfStreamQueue queue_;
   bool ok_ = true;
   std::string error_;

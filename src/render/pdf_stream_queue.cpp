@@ -85,13 +85,17 @@ PdfStreamQueue::PdfStreamQueue(PdfCompressor compress, int workers)
   threads_ = static_cast<int>(shared_->threads.size());
 }
 
-PdfStreamQueue::~PdfStreamQueue() {
+PdfStreamQueue::~PdfStreamQueue() { stop(); }
+
+void PdfStreamQueue::stop() {
   {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->stopping = true;
   }
   shared_->work.notify_all();
   for (pthread_t thread : shared_->threads) pthread_join(thread, nullptr);
+  shared_->threads.clear();
+  threads_ = 0;
 }
 
 void* PdfStreamQueue::work(void* queue) {

@@ -76,10 +76,7 @@ class PdfWriter : public PageSink, PdfObjectWriter {
  public:
   PdfWriter(std::unique_ptr<PdfOutput> output, const std::string& name, const PdfDocumentInfo& info,
             PdfCompressor compress, int threads)
-      : output_(std::move(output)),
-        name_(name),
-        info_(info),
-        queue_(compress, threads) {
+      : output_(std::move(output)), name_(name), info_(info), queue_(compress, threads) {
     write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
     offsets_.assign(kFirstFreeObject, 0);
   }
@@ -285,6 +282,7 @@ bool PdfWriter::finish() {
   object(kInformation, information + "/Producer " + pdfTextString(info_.producer) + ">>");
   flushObjects();
   writeQueued(true);
+  queue_.stop();  // no thread outlives the document's last stream
   // The page list, written in pieces: memory holds the page numbers only.
   offsets_[kPageTree] = position_;
   std::string piece = "2 0 obj\n<</Type/Pages/Count " + std::to_string(pages_.size()) +

@@ -58,6 +58,9 @@ class PdfStreamQueue {
   // false when none is queued, or when it is not compressed yet and
   // `wait` is false.
   bool pop(Object* object, bool wait);
+  // Ends the workers once they have compressed what is queued; objects
+  // queued after that are compressed when they are queued.
+  void stop();
 
  private:
   struct Entry {

@@ -17,8 +17,9 @@ Three comparisons, each side by side with the plain run it adds to:
                    that name); goal: at most 1.5x. Left out, with a note,
                    when the folian command does not take --changes.
 Git runs only to make the repository; FOLIAN reads it through libgit2.
-BENCH_REPEAT runs (default 1) of each; the fastest time and the largest
-peak are shown.
+BENCH_REPEAT runs (default 1) of each; the fastest wall time, the least
+processor time (user and system, the steadier figure on a busy machine)
+and the largest peak are shown.
 """
 
 import os
@@ -26,9 +27,30 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import measure, HERE, MB  # noqa: E402
+from run_bench import HERE, MB  # noqa: E402
+
+
+def measure(command, cwd):
+    """Runs `command` under GNU time. Returns (wall seconds, processor
+    seconds (user and system), peak KiB, exit status, console text): on a
+    busy machine the processor time is the steadier figure."""
+    stats = os.path.join(cwd, ".stats")
+    env = {k: v for k, v in os.environ.items() if k != "FOLIAN"}
+    env["LC_ALL"] = "C"
+    start = time.perf_counter()
+    proc = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", stats] + command, cwd=cwd,
+                          env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    with open(stats) as f:
+        fields = [line for line in f.read().split("\n") if line.strip()][-1].split()
+    os.remove(stats)
+    cpu = float(fields[0]) + float(fields[1]) if len(fields) == 3 else 0.0
+    peak = int(fields[2]) if len(fields) == 3 else 0
+    return wall, cpu, peak, proc.returncode, (proc.stdout + proc.stderr).decode("latin-1")
 
 GIT_ENV = {
     "GIT_CONFIG_NOSYSTEM": "1",
@@ -48,17 +70,20 @@ def git(args, cwd, when="2024-01-01T10:00:00+0000"):
 
 
 def best_of(command, cwd, repeat, expect, failures, label):
-    best, peak = None, 0
+    """The fastest wall time, the least processor time and the largest peak
+    of `repeat` runs."""
+    best, best_cpu, peak = None, None, 0
     for _ in range(repeat):
-        seconds, kib, status, console = measure(command, cwd)
+        seconds, cpu, kib, status, console = measure(command, cwd)
         if status != 0 or expect not in console:
             failures.append("%s: status %d\n%s" % (label, status, console[-1500:]))
         best = seconds if best is None else min(best, seconds)
+        best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
         peak = max(peak, kib)
         out = os.path.join(cwd, "OUT.PCL")
         if os.path.exists(out):
             os.remove(out)
-    return best, peak
+    return best, best_cpu, peak
 
 
 def make_repository(work):
@@ -115,9 +140,9 @@ def main():
                  ("%d MB listing" % size, "FOLIAN.EXE /C2 /Q (contents)", toc),
                  ("%d MB listing" % size, "FOLIAN.EXE /C2 title with $PC $PS", codes)]
         for label, t in (("/Q", toc), ("$PC $PS", codes)):
-            ratio = t[0] / plain[0]
-            verdicts.append("Counting pass (%s) at most 2x the plain run: %s (%.2fx)"
-                            % (label, "yes" if ratio <= 2.0 else "NO", ratio))
+            ratio, cpu = t[0] / plain[0], t[1] / max(plain[1], 0.001)
+            verdicts.append("Counting pass (%s) at most 2x the plain run: %s (%.2fx wall, %.2fx "
+                            "processor)" % (label, "yes" if ratio <= 2.0 else "NO", ratio, cpu))
 
         # The repository codes.
         repo, names = make_repository(work)
@@ -128,9 +153,9 @@ def main():
                             "500 files, codes")
         rows += [("500-file repository", "FOLIAN.EXE /C2", plain),
                  ("500-file repository", "FOLIAN.EXE /C2 title with $GH $GD $GA $GR", git_codes)]
-        extra = git_codes[0] - plain[0]
-        verdicts.append("Repository codes for 500 files at most 0.5 s more: %s (%.3f s more)"
-                        % ("yes" if extra <= 0.5 else "NO", extra))
+        extra, extra_cpu = git_codes[0] - plain[0], git_codes[1] - plain[1]
+        verdicts.append("Repository codes for 500 files at most 0.5 s more: %s (%.3f s more, "
+                        "%.3f s of processor)" % ("yes" if extra <= 0.5 else "NO", extra, extra_cpu))
 
         # Change bars on the listing, committed and then changed.
         diffed = os.path.join(work, "diffed")
@@ -156,9 +181,9 @@ def main():
                            repeat, "\n1 File Printed ", failures, "folian --changes")
             rows += [("%d MB, 1 line in 500 changed" % size, "folian /C2", plain),
                      ("%d MB, 1 line in 500 changed" % size, "folian --changes /C2", bars)]
-            ratio = bars[0] / plain[0]
-            verdicts.append("Change bars at most 1.5x the plain run: %s (%.2fx)"
-                            % ("yes" if ratio <= 1.5 else "NO", ratio))
+            ratio, cpu = bars[0] / plain[0], bars[1] / max(plain[1], 0.001)
+            verdicts.append("Change bars at most 1.5x the plain run: %s (%.2fx wall, %.2fx "
+                            "processor)" % ("yes" if ratio <= 1.5 else "NO", ratio, cpu))
         else:
             verdicts.append("Change bars: not measured (the folian command does not take "
                             "--changes in this build)")
@@ -166,10 +191,10 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print("| input | program | wall s | peak MiB |")
-    print("|---|---|---|---|")
-    for what, program, (seconds, kib) in rows:
-        print("| %s | %s | %.3f | %.1f |" % (what, program, seconds, kib / 1024.0))
+    print("| input | program | wall s | processor s | peak MiB |")
+    print("|---|---|---|---|---|")
+    for what, program, (seconds, cpu, kib) in rows:
+        print("| %s | %s | %.3f | %.3f | %.1f |" % (what, program, seconds, cpu, kib / 1024.0))
     print()
     for verdict in verdicts:
         print(verdict)

@@ -55,6 +55,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/output/channel.cpp
     ${FOLIAN_ROOT}/src/output/macro.cpp
     ${FOLIAN_ROOT}/src/output/spool.cpp
+    ${FOLIAN_ROOT}/src/driver/dos_front.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
     ${FOLIAN_ROOT}/src/driver/run.cpp

@@ -1,5 +1,10 @@
 // FOLIAN: prints text files on PCL laser printers in landscape columns.
+// Started as `folian` it is the Linux command; under any other name
+// (FOLIAN.EXE) the DOS program.
 
+#include <cstring>
+
+#include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "render/render.h"
@@ -14,5 +19,11 @@ int main(int argc, char** argv) {
   // PDF outputs (/O name.pdf, pdf: and cups+pdf: ports) draw with the
   // renderer of pcl2pdf.
   dosSetPdfRenderer(renderPclToPdf);
+  if (argc >= 1 && argv[0] != nullptr) {
+    const char* slash = std::strrchr(argv[0], '/');
+    if (std::strcmp(slash != nullptr ? slash + 1 : argv[0], kCommandName) == 0) {
+      return runFolianCommand(argc, argv);
+    }
+  }
   return runFolian(argc, argv);
 }

@@ -55,6 +55,10 @@ FileEntry* listAppend(const char* text, FileDateTime* dateTime);
 FileEntry* listFirst();
 FileEntry* listLast();
 
+// Unlinks `entry` from the current list and frees it with its pair. The
+// caller saves the list back to the slot it came from.
+void listRemove(FileEntry* entry);
+
 // Releases every entry and its pair, from the true first entry on; the
 // list becomes empty. A slot still holding these entries must be saved
 // over by the caller.

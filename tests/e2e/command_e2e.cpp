@@ -262,6 +262,20 @@ TEST(CommandEndToEnd, VerboseTellsTheRunQuietSaysNothing) {
   EXPECT_EQ(quiet.err, "folian: X.TXT: No such file or directory\n");
 }
 
+TEST(CommandEndToEnd, ManualDuplexPromptsOnTheTerminalNeverOnStandardInput) {
+  Fixture f;
+  // Standard input holds text, but the files are named: the back-side
+  // prompt reads the terminal (there is none here, so it goes on).
+  CommandResult r = runCommand(folianCommand(), {"--sides=manual", "-o", "OUT.PCL", "LIST.TXT"},
+                               {.cwd = f.dir.path(), .input = "x\n", .hasInput = true});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "Press Any Key When Ready To Print Back Side")) << r.err;
+  EXPECT_FALSE(contains(r.err, "Front Side Only")) << r.err;
+  CommandResult dos = f.run(folianExe(), {"/DM", "/ODOS.PCL", "LIST.TXT"});
+  EXPECT_TRUE(f.dir.read("OUT.PCL") == f.dir.read("DOS.PCL"));
+}
+
 TEST(CommandEndToEnd, UnreadableFileIsNamedWithTheHostsReason) {
   Fixture f;
   f.dir.write("SECRET.TXT", "not for everyone\n");

@@ -35,8 +35,7 @@ struct CommandLine {
   bool binary = false;             // --binary: files with NUL bytes print too
   std::string queue;               // -P QUEUE: the CUPS queue of the run
   bool queueGiven = false;
-  bool rawQueue = false;              // --raw: the queue gets FOLIAN's PCL (lp -o raw), not PDF
-  const char* environment = nullptr;  // the FOLIAN options read first (null: none)
+  bool rawQueue = false;  // --raw: the queue gets FOLIAN's PCL (lp -o raw), not PDF
 };
 
 // Results of readCommandLine.

@@ -412,7 +412,6 @@ int takeArgument(const char* argument, CommandLine* line) {
 }  // namespace
 
 int readCommandLine(const char* environment, int argc, char** argv, CommandLine* line) {
-  line->environment = environment;
   if (int status = readEnvironment(environment); status != kCommandGoesOn) return status;
 
   constexpr size_t kRows = sizeof kCommandOptions / sizeof kCommandOptions[0];

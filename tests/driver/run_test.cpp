@@ -17,10 +17,21 @@
 
 namespace {
 
+// Frees the texts the slots hold (the compiled title and header lines stay
+// there after a run) and empties the lists.
+void releaseLists() {
+  for (int slot = 0; slot <= 4; ++slot) {
+    listRestoreSlot(slot);
+    listFreeAll();
+    listSaveSlot(slot);
+  }
+  resetFileLists();
+}
+
 // One run of the driver over `args` after the modules' own resets: its
 // console and its exit status.
 std::string runOnce(std::vector<std::string> args, int* status) {
-  resetFileLists();
+  releaseLists();
   resetSettings();
   resetEngine();
   resetOutput();
@@ -57,6 +68,7 @@ TEST(RunTest, ASecondRunReportsItsOwnCounts) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(dir.read("OUT.PCL"), pcl);
   }
+  releaseLists();
 }
 
 }  // namespace

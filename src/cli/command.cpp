@@ -194,9 +194,11 @@ const char* environmentOptions() {
   return value != nullptr && std::strlen(value) < kEnvironmentOptionsLimit ? value : nullptr;
 }
 
-// The settings before the options: the host's paper, the font geometry,
-// the start-up defaults.
+// The settings before the options: the user's own alternate font (typsel
+// --user) for /A, the host's paper, the font geometry, the start-up
+// defaults.
 void prepareSettings() {
+  useUserAltFont(true);
   settings.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
   recomputeFontGeometry();
   setStartupDefaults();
@@ -213,6 +215,11 @@ int runFolianCommand(int argc, char** argv) {
     return status;
   }
   recomputeFontGeometry();
+  // A font file of the user's that cannot be used leaves /A with the
+  // program's own record: said when /A asks for it.
+  if (settings.altFontOn && !userAltFontProblem().empty()) {
+    say(userAltFontProblem() + " (the alternate font set in the program is used)");
+  }
   if (line.queueGiven) {
     dosSetPortAddress(1, (line.rawQueue ? "cups:" : "cups+pdf:") + line.queue);
   }

@@ -133,6 +133,9 @@ int answerHostQuestion(int argc, char** argv) {
 
 int runFolian(int argc, char** argv, TextTaking taking) {
   PrintSettings& s = settings;
+  // FOLIAN.EXE's /A is the record in the program, never the user's file
+  // (also after a folian run in the same process).
+  useUserAltFont(false);
   if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
   // With /O- the listing goes to standard output: the console, banner
   // first, goes to standard error.

@@ -17,21 +17,11 @@
 
 namespace {
 
-// Frees the texts the slots hold (the compiled title and header lines stay
-// there after a run) and empties the lists.
-void releaseLists() {
-  for (int slot = 0; slot <= 4; ++slot) {
-    listRestoreSlot(slot);
-    listFreeAll();
-    listSaveSlot(slot);
-  }
-  resetFileLists();
-}
-
 // One run of the driver over `args` after the modules' own resets: its
 // console and its exit status.
 std::string runOnce(std::vector<std::string> args, int* status) {
-  releaseLists();
+  listReleaseSlots();  // the template lines of the run before
+  resetFileLists();
   resetSettings();
   resetEngine();
   resetOutput();
@@ -68,7 +58,7 @@ TEST(RunTest, ASecondRunReportsItsOwnCounts) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(dir.read("OUT.PCL"), pcl);
   }
-  releaseLists();
+  listReleaseSlots();
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/output/channel.cpp
     ${FOLIAN_ROOT}/src/output/macro.cpp
     ${FOLIAN_ROOT}/src/output/spool.cpp
+    ${FOLIAN_ROOT}/src/driver/dos_front.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
     ${FOLIAN_ROOT}/src/driver/project.cpp
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
@@ -70,6 +71,12 @@ set(FOLIAN_REPO_SOURCES
     ${FOLIAN_ROOT}/src/repo/history.cpp
     ${FOLIAN_ROOT}/src/repo/line_changes.cpp
     ${FOLIAN_ROOT}/src/repo/repositories.cpp)
+
+# The `folian` command's front end (FOLIAN.EXE started as `folian`).
+set(FOLIAN_CLI_SOURCES
+    ${FOLIAN_ROOT}/src/cli/command.cpp
+    ${FOLIAN_ROOT}/src/cli/command_line.cpp
+    ${FOLIAN_ROOT}/src/cli/messages.cpp)
 
 # TYPSEL (not its entry point).
 set(FOLIAN_TYPSEL_SOURCES

@@ -11,11 +11,12 @@ Three comparisons, each side by side with the plain run it adds to:
   repository codes a repository of 500 small files with 100 commits,
                    printed plain and with a title of $GH $GD $GA $GR;
                    goal: at most 0.5 s more.
-  change bars      the listing committed, then one line in 500 changed:
-                   `folian LISTING.TXT` against `folian --changes
-                   LISTING.TXT` (the folian command, FOLIAN.EXE started by
-                   that name); goal: at most 1.5x. Left out, with a note,
-                   when the folian command does not take --changes.
+  change bars      the listing committed, then one line in 500 changed,
+                   and then ten lines in one place: `folian LISTING.TXT`
+                   against `folian --changes LISTING.TXT` (the folian
+                   command, FOLIAN.EXE started by that name); goal: at
+                   most 1.5x. Left out, with a note, when the folian
+                   command does not take --changes.
 Git runs only to make the repository; FOLIAN reads it through libgit2.
 BENCH_REPEAT runs (default 1) of each; the fastest wall time, the least
 processor time (user and system, the steadier figure on a busy machine)
@@ -172,18 +173,35 @@ def main():
             f.write(b"\r\n".join(lines))
         command = os.path.join(work, "folian")
         os.symlink(folian, command)
-        probe = subprocess.run([command, "--changes", "/O", "LISTING.TXT"], cwd=diffed,
+        probe = subprocess.run([command, "--changes", "--dry-run", "LISTING.TXT"], cwd=diffed,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if probe.returncode == 0 and b"1 File Printed" in probe.stdout:
-            plain = best_of([command, "/C2", "/OOUT.PCL", "LISTING.TXT"], diffed, repeat,
-                            "\n1 File Printed ", failures, "folian")
-            bars = best_of([command, "--changes", "/C2", "/OOUT.PCL", "LISTING.TXT"], diffed,
-                           repeat, "\n1 File Printed ", failures, "folian --changes")
+        if probe.returncode == 0 and b"folian: 1 file" in probe.stdout:
+            plain = best_of([command, "/C2", "-o", "OUT.PCL", "LISTING.TXT"], diffed, repeat,
+                            "folian: 1 file", failures, "folian")
+            bars = best_of([command, "--changes", "/C2", "-o", "OUT.PCL", "LISTING.TXT"], diffed,
+                           repeat, "folian: 1 file", failures, "folian --changes")
             rows += [("%d MB, 1 line in 500 changed" % size, "folian /C2", plain),
                      ("%d MB, 1 line in 500 changed" % size, "folian --changes /C2", bars)]
             ratio, cpu = bars[0] / plain[0], bars[1] / max(plain[1], 0.001)
-            verdicts.append("Change bars at most 1.5x the plain run: %s (%.2fx wall, %.2fx "
-                            "processor)" % ("yes" if ratio <= 1.5 else "NO", ratio, cpu))
+            verdicts.append("Change bars (1 line in 500) at most 1.5x the plain run: %s (%.2fx "
+                            "wall, %.2fx processor)" % ("yes" if ratio <= 1.5 else "NO", ratio, cpu))
+            # The same listing with ten lines changed in one place.
+            git(["checkout", "-q", "LISTING.TXT"], diffed)
+            with open(os.path.join(diffed, "LISTING.TXT"), "rb") as f:
+                lines = f.read().split(b"\r\n")
+            middle = len(lines) // 2
+            for i in range(middle, middle + 10):
+                lines[i] = b"changed " + lines[i]
+            with open(os.path.join(diffed, "LISTING.TXT"), "wb") as f:
+                f.write(b"\r\n".join(lines))
+            local = best_of([command, "--changes", "/C2", "-o", "OUT.PCL", "LISTING.TXT"], diffed,
+                            repeat, "folian: 1 file", failures, "folian --changes, 10 lines")
+            rows.append(("%d MB, 10 lines changed in one place" % size, "folian --changes /C2",
+                         local))
+            ratio, cpu = local[0] / plain[0], local[1] / max(plain[1], 0.001)
+            verdicts.append("Change bars (10 lines in one place) at most 1.5x the plain run: %s "
+                            "(%.2fx wall, %.2fx processor)"
+                            % ("yes" if ratio <= 1.5 else "NO", ratio, cpu))
         else:
             verdicts.append("Change bars: not measured (the folian command does not take "
                             "--changes in this build)")

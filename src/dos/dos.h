@@ -302,10 +302,31 @@ bool dosProgramDirectory(std::string* dosPath, std::string* hostPath);
 // Connection refused"); empty when nothing was recorded.
 const std::string& dosLastHostError();
 
+// Navigation of a PDF output: the outline and links of the document
+// drawn from the PCL, each placed after the first `offset` bytes of it.
+struct DosNavigation {
+  enum class Kind : uint8_t {
+    Destination,   // the page drawn there (or the next) is named `name`
+    OutlineEntry,  // an outline entry `title` (UTF-8) leading to `name`
+    LinkRow,       // a link to `name` over `columns` characters of the row
+                   // at the cursor
+  };
+  Kind kind = Kind::Destination;
+  std::string name;  // letters and digits
+  std::string title;
+  double columns = 0;
+  uint64_t offset = 0;  // set by dosNavigate
+};
+
+// Places `navigation` after the bytes written so far to `handle`, when the
+// handle draws PDF. Returns false (nothing kept) for any other handle.
+bool dosNavigate(int16_t handle, const DosNavigation& navigation);
+
 // Draws the PCL file at host path `pclPath` as a PDF file at host path
-// `pdfPath`; false with the reason in `*error` when it cannot.
+// `pdfPath`, with `navigation` in its places; false with the reason in
+// `*error` when it cannot.
 using DosPdfRenderer = bool (*)(const std::string& pclPath, const std::string& pdfPath,
-                                std::string* error);
+                                const std::vector<DosNavigation>& navigation, std::string* error);
 
 // The renderer that PDF outputs use (set by the program at start-up; with
 // none, a PDF output fails).

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
+
 // Paths ---------------------------------------------------------------------
 
 // Splits off a drive letter. Returns false when `path` names a drive other
@@ -96,6 +98,7 @@ struct HostHandle {
   std::string pdfTarget;  // host path of the PDF (a queue: empty)
   std::string pdfQueue;   // the CUPS queue that gets the PDF ("" default)
   bool toQueue = false;
+  std::vector<DosNavigation> navigation;  // of the PDF, in the order given
   bool termiosSaved = false;
   struct termios savedTermios {};     // restored at close after raw mode
   std::unique_ptr<char[]> buffer;     // pending writes (made at the first write)

@@ -540,6 +540,18 @@ void noteHostError(const std::string& what, int error) {
 
 const std::string& dosLastHostError() { return lastHostError(); }
 
+bool dosNavigate(int16_t handle, const DosNavigation& navigation) {
+  HostHandle* h = lookup(handle);
+  // A bounded number: a stranger's run of names cannot take the memory.
+  if (h == nullptr || h->kind != HandleKind::Pdf || h->navigation.size() >= 1000000) return false;
+  if (!flushHandle(h)) return false;
+  const off_t at = lseek(h->fd, 0, SEEK_CUR);
+  if (at < 0) return false;
+  h->navigation.push_back(navigation);
+  h->navigation.back().offset = static_cast<uint64_t>(at);
+  return true;
+}
+
 int16_t dosOpenPdf(const std::string& hostPath) {
   auto handle = std::make_unique<HostHandle>();
   handle->canWrite = true;

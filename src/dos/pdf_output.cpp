@@ -89,7 +89,7 @@ bool finishPdf(HostHandle* handle) {
   if (ok && pdfRenderer == nullptr) {
     noteHostError("no PDF renderer in this program", 0);
     ok = false;
-  } else if (ok && !pdfRenderer(handle->pclPath, pdf, &error)) {
+  } else if (ok && !pdfRenderer(handle->pclPath, pdf, handle->navigation, &error)) {
     noteHostError(error, 0);
     ok = false;
   }

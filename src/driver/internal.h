@@ -39,14 +39,17 @@ bool countingNeeded();
 // the refusal in *error.
 bool prepareProject(OptionError* error);
 
-// Before file `index` of the list (`entry`) is composed: its facts for the
-// title and header codes, and unless `counting` its line marks (the wrap
-// mark, its change bars).
-void beginProjectFile(size_t index, const FileEntry* entry, bool counting);
+// Before file `index` of the list (`entry`) is composed in copy `copy`: its
+// facts for the title and header codes, and unless `counting` its line
+// marks (the wrap mark, its change bars) and a PDF's navigation (its first
+// page named, and in the first copy its outline entry).
+void beginProjectFile(size_t index, const FileEntry* entry, bool counting, int copy);
 
-// Before the contents sheet is composed: its facts (its own pages, the
-// run's sheets, no repository) and no line marks.
-void beginContentsFacts();
+// Before the contents sheet of copy `copy` is composed: its facts (its own
+// pages, the run's sheets, no repository), no line marks but, unless
+// `counting`, a PDF's navigation: its page named, in the first copy its
+// outline entry, and a link on each file's line to that file's first page.
+void beginContentsFacts(int copy, bool counting);
 
 // Writes the contents text into the run's private directory (while
 // counting, with every number 0: the lines are the same) and opens it for

@@ -3,6 +3,8 @@
 // (FOLIAN.EXE) the DOS program.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "dos/dos.h"
@@ -14,11 +16,33 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
+namespace {
+
+// A PDF output drawn by the renderer of pcl2pdf, with its navigation.
+bool drawPdf(const std::string& pclPath, const std::string& pdfPath,
+             const std::vector<DosNavigation>& navigation, std::string* error) {
+  std::vector<RenderNavigation> placed;
+  for (const DosNavigation& n : navigation) {
+    RenderNavigation r;
+    r.kind = n.kind == DosNavigation::Kind::Destination    ? RenderNavigation::Kind::Destination
+             : n.kind == DosNavigation::Kind::OutlineEntry ? RenderNavigation::Kind::OutlineEntry
+                                                           : RenderNavigation::Kind::LinkRow;
+    r.name = n.name;
+    r.title = n.title;
+    r.columns = n.columns;
+    r.offset = n.offset;
+    placed.push_back(r);
+  }
+  return renderPclToPdf(pclPath, pdfPath, placed, error);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   dosCatchStopSignals();
   // PDF outputs (/O name.pdf, pdf: and cups+pdf: ports) draw with the
   // renderer of pcl2pdf.
-  dosSetPdfRenderer(renderPclToPdf);
+  dosSetPdfRenderer(drawPdf);
   if (argc >= 1 && argv[0] != nullptr) {
     const char* slash = std::strrchr(argv[0], '/');
     if (std::strcmp(slash != nullptr ? slash + 1 : argv[0], kCommandName) == 0) {

@@ -30,6 +30,8 @@ bool contentsWritten = false;  // kContentsFile is in the private directory
 // Per file of the list: its repository facts in the printer's set, and its
 // change map once made (null: none, the file lies outside a repository).
 std::vector<FileFacts> repositoryFacts;
+// The contents' links, by line of its text: the destination of each file.
+std::vector<std::string> contentsLinks;
 std::vector<std::unique_ptr<LineChangeMap>> changeMaps;
 std::vector<bool> changeMapMade;
 
@@ -88,6 +90,26 @@ std::string contentsName(const FileEntry* entry, const std::string& workingDirec
     appendUtf8(&text, c != 0 ? c : U'?');
   }
   return text;
+}
+
+// The name of the page file `index` (-1: the contents) begins on in copy
+// `copy`, in a PDF's navigation.
+std::string destinationName(int copy, long index) {
+  return "c" + std::to_string(copy) + (index < 0 ? "toc" : "f" + std::to_string(index));
+}
+
+// A file's entry in a PDF's outline: its path as the host names it, from
+// the working directory when below it, its control bytes as "?".
+std::string outlineTitle(const FileEntry* entry, const std::string& workingDirectory) {
+  std::string name = hostPathOf(entry);
+  if (name.empty()) {
+    name = shownPath(entry->text);
+  } else if (name.size() > workingDirectory.size() &&
+             name.compare(0, workingDirectory.size(), workingDirectory) == 0) {
+    name.erase(0, workingDirectory.size());
+  }
+  maskControlBytes(name.data(), name.size());
+  return name;
 }
 
 // The host's working directory with a "/" behind it.
@@ -232,7 +254,7 @@ bool prepareProject(OptionError* error) {
   return true;
 }
 
-void beginProjectFile(size_t index, const FileEntry* entry, bool counting) {
+void beginProjectFile(size_t index, const FileEntry* entry, bool counting, int copy) {
   const PrintSettings& s = settings;
   fileFacts = index < repositoryFacts.size() ? repositoryFacts[index] : FileFacts();
   if (index < runCount.files.size()) fileFacts.pagesOfFile = runCount.files[index].pagesOfFile;
@@ -241,6 +263,8 @@ void beginProjectFile(size_t index, const FileEntry* entry, bool counting) {
   lineMarks = LineMarks();
   if (counting) return;  // nothing is written: marks change no place on the paper
   if (s.markWrappedLines) lineMarks.wrapMark = wrapMarkByte(printerSet());
+  lineMarks.destination = destinationName(copy, static_cast<long>(index));
+  if (copy == 1) lineMarks.outlineTitle = outlineTitle(entry, workingDirectoryPrefix());
   if (!s.changeBarsOn || index >= changeMaps.size()) return;
   if (!changeMapMade[index]) {
     changeMapMade[index] = true;
@@ -264,11 +288,25 @@ void beginProjectFile(size_t index, const FileEntry* entry, bool counting) {
   lineMarks.changes = changeMaps[index].get();
 }
 
-void beginContentsFacts() {
+void beginContentsFacts(int copy, bool counting) {
+  const PrintSettings& s = settings;
   fileFacts = FileFacts();
   fileFacts.pagesOfFile = runCount.contentsPages;
   fileFacts.sheetsOfRun = runCount.sheets;
   lineMarks = LineMarks();
+  if (counting) return;
+  lineMarks.destination = destinationName(copy, -1);
+  if (copy == 1) lineMarks.outlineTitle = "Contents";
+  // The heading and a blank line come first: file i is on line i + 3.
+  contentsLinks.assign(runCount.files.size() + 3, "");
+  for (size_t i = 0; i < runCount.files.size(); ++i) {
+    if (runCount.files[i].opened && runCount.files[i].firstSide != 0) {
+      contentsLinks[i + 3] = destinationName(copy, static_cast<long>(i));
+    }
+  }
+  lineMarks.rowLinks = &contentsLinks;
+  // The whole row, its blank number columns included.
+  lineMarks.linkColumns = s.charsPerColumn + 1 + (s.lineNumbersOn ? 6 : 0);
 }
 
 int16_t openContents(bool counting) {
@@ -309,6 +347,7 @@ int16_t openContents(bool counting) {
 void releaseProject() {
   runCount = RunCount();
   repositoryFacts.clear();
+  contentsLinks.clear();
   changeMaps.clear();
   changeMapMade.clear();
   lineMarks = LineMarks();

@@ -44,11 +44,12 @@ struct RunState {
   // The contents sheet was printed: the job is closed with a reset even
   // when no file could be printed.
   bool contentsPrinted = false;
+  // The copy being printed (from 1).
+  int16_t copy = 0;
   // The counting pass is running: the run is composed as a dry run,
   // without a word on the console, and what each file took is noted in
-  // runCount; the copy being composed and the printed sides before it.
+  // runCount, with the printed sides before the copy.
   bool counting = false;
-  int16_t countingCopy = 0;
   uint32_t copySideBase = 0;
 };
 
@@ -182,7 +183,7 @@ uint32_t printedSides() { return settings.sidesPrinted - engine.sidesSkipped; }
 // While counting, what file `index` took in the first copy.
 void countFile(const RunState& run, size_t index, bool opened) {
   const PrintSettings& s = settings;
-  if (run.countingCopy != 1 || index >= runCount.files.size()) return;
+  if (run.copy != 1 || index >= runCount.files.size()) return;
   FileCount& count = runCount.files[index];
   count.opened = opened;
   if (!opened || engine.fileFirstSide == 0) return;
@@ -214,7 +215,7 @@ int printFile(RunState& run, const FileEntry* entry, size_t index) {
     unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
-  beginProjectFile(index, entry, run.counting);
+  beginProjectFile(index, entry, run.counting, run.copy);
   if (run.counting) {
     beginFile();
     composeFile(run.taking);
@@ -341,7 +342,7 @@ int printContents(RunState& run) {
   uint16_t weekday = 0;
   dosGetDate(&s.fileYear, &s.fileMonth, &s.fileDay, &weekday);
   dosGetTime(&s.fileHour, &s.fileMinute, &s.fileSecond, nullptr);
-  beginContentsFacts();
+  beginContentsFacts(run.copy, run.counting);
   const ContentsOptions kept = takeContentsOptions();
   if (!run.counting && run.tells) {
     std::printf("\nPrinting Contents\n%s", dosConsoleIsTerminal() ? "       " : " ");
@@ -354,7 +355,7 @@ int printContents(RunState& run) {
   composeFile(run.taking);
   int status = kRunGoesOn;
   if (run.counting) {
-    if (run.countingCopy == 1) runCount.contentsPages = engine.fileLastPage;
+    if (run.copy == 1) runCount.contentsPages = engine.fileLastPage;
   } else if (spoolFailed()) {
     status = failSpool(run);
   } else if (!flushOutput()) {
@@ -399,7 +400,7 @@ uint32_t openSideAtEnd() {
 int printCopies(RunState& run) {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
-    run.countingCopy = copy;
+    run.copy = copy;
     // The side a copy starts on is the side the paper is on: after an odd
     // number of sides in duplex that is a back, which the engine leaves
     // blank so that the copy begins on a new sheet.
@@ -483,7 +484,7 @@ void countingPass(RunState& run) {
     }
   }
   run.counting = false;
-  run.countingCopy = 0;
+  run.copy = 0;
   settings = saved;
   engine = savedEngine;
   lineMarks = LineMarks();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SymbolSet;
@@ -194,6 +195,15 @@ struct LineMarks {
   // changed line, a short mark on the upper edge of a line before which
   // lines were deleted. Null for none. Not owned.
   const LineChangeMap* changes = nullptr;
+  // Navigation of a PDF output: the name given to the page the file's
+  // first printed column stands on (empty: none) and its outline entry's
+  // title (empty: no entry); before the first row of line n of the file, a
+  // link to rowLinks[n] (empty: none) `linkColumns` characters wide. Not
+  // owned.
+  std::string destination;
+  std::string outlineTitle;
+  const std::vector<std::string>* rowLinks = nullptr;
+  double linkColumns = 0;
 };
 extern LineMarks lineMarks;
 

@@ -75,6 +75,10 @@ void placeWrapMark(char* indent, int16_t length);
 // continuation's mark in the gutter. Nothing when the filter drops output.
 void writeLineMarks();
 
+// The file's first printed column starts: its page is named and its
+// outline entry made (lineMarks), for a PDF output.
+void writeFileStartMarks();
+
 // At the end of a file: the mark of lines deleted after its last line,
 // under that line (`lineEnded`: the file ended with a line end, so the
 // cursor is on the row below it).

@@ -101,4 +101,5 @@ void noteColumnStart() {
   if (engine.fileFirstSide != 0 || s.pageRangeState == kBeforeRange) return;
   // A column held for the back lands on the back of the side in hand.
   engine.fileFirstSide = s.sidesPrinted - engine.sidesSkipped + (engine.spoolWriting ? 2 : 1);
+  writeFileStartMarks();
 }

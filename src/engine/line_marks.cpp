@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "charset/charset.h"
 #include "engine/engine.h"
@@ -119,7 +120,29 @@ void placeWrapMark(char* indent, int16_t length) {
   indent[length >= 2 ? length - 2 : 0] = static_cast<char>(lineMarks.wrapMark);
 }
 
+void writeFileStartMarks() {
+  if (lineMarks.destination.empty()) return;
+  DosNavigation page;
+  page.name = lineMarks.destination;
+  writeNavigation(page);
+  if (lineMarks.outlineTitle.empty()) return;
+  DosNavigation entry;
+  entry.kind = DosNavigation::Kind::OutlineEntry;
+  entry.name = lineMarks.destination;
+  entry.title = lineMarks.outlineTitle;
+  writeNavigation(entry);
+}
+
 void writeLineMarks() {
+  const std::vector<std::string>* links = lineMarks.rowLinks;
+  if (links != nullptr && !engine.continuation && sourceLine < links->size() &&
+      !(*links)[sourceLine].empty()) {
+    DosNavigation link;
+    link.kind = DosNavigation::Kind::LinkRow;
+    link.name = (*links)[sourceLine];
+    link.columns = lineMarks.linkColumns;
+    writeNavigation(link);
+  }
   if (lineMarks.changes == nullptr && (lineMarks.wrapMark == 0 || !engine.continuation)) return;
   std::string marks;
   const uint8_t flags = changeFlags(sourceLine);

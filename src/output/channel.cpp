@@ -283,3 +283,8 @@ int16_t copyHandleToOutput(int16_t input) {
   if (!failed) return kCopyDone;
   return realOutputFailed ? kCopyOutputFailed : kCopyInputFailed;
 }
+
+void writeNavigation(const DosNavigation& navigation) {
+  if (!outputPasses() || spool.savedOutputHandle != 0 || settings.outputHandle < 0) return;
+  dosNavigate(settings.outputHandle, navigation);
+}

@@ -210,11 +210,23 @@ class PclInterpreter {
 
 enum class RenderFormat : uint8_t { Pdf, Png };
 
+// Navigation of the document drawn from a stream (PclInterpreter's):
+// placed after the stream's first `offset` bytes.
+struct RenderNavigation {
+  enum class Kind : uint8_t { Destination, OutlineEntry, LinkRow };
+  Kind kind = Kind::Destination;
+  std::string name;
+  std::string title;   // OutlineEntry
+  double columns = 0;  // LinkRow
+  uint64_t offset = 0;
+};
+
 struct RenderOptions {
   RenderFormat format = RenderFormat::Pdf;
   int dpi = 300;  // PNG resolution
   RenderLimits limits;
-  PdfDocumentInfo info;  // of a PDF
+  PdfDocumentInfo info;                      // of a PDF
+  std::vector<RenderNavigation> navigation;  // in ascending order of offset
 };
 
 // Results, as the converter's exit status.
@@ -240,6 +252,8 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
 RenderResult renderPclBytes(const char* bytes, size_t count, const std::string& output,
                             const RenderOptions& options);
 
-// Draws the PCL file at `pclPath` as the PDF file `pdfPath`, for FOLIAN's
-// own PDF outputs. Returns false with the reason in `*error`.
-bool renderPclToPdf(const std::string& pclPath, const std::string& pdfPath, std::string* error);
+// Draws the PCL file at `pclPath` as the PDF file `pdfPath`, with
+// `navigation` in its places, for FOLIAN's own PDF outputs. Returns false
+// with the reason in `*error`.
+bool renderPclToPdf(const std::string& pclPath, const std::string& pdfPath,
+                    const std::vector<RenderNavigation>& navigation, std::string* error);

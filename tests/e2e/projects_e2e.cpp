@@ -14,6 +14,7 @@
 #include "support/git_repo.h"
 #include "support/pcl_expect.h"
 #include "support/pcl_reader.h"
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -233,6 +234,61 @@ TEST(ProjectsEndToEnd, ContentsMatchTheSidesActuallyPrinted) {
       }
     }
   }
+}
+
+// A PDF output carries an outline with an entry per file at its first
+// side (and one for the contents), and the contents sheet's lines link to
+// the sides they name: read back with qpdf, held against the contents'
+// own numbers, in every copy.
+TEST(ProjectsEndToEnd, PdfOutlineAndContentsLinks) {
+  struct Case {
+    std::vector<std::string> options;
+    int copies;
+    bool duplex;
+  } cases[] = {{{}, 1, false},
+               {{"/X2"}, 2, false},
+               {{"/D", "/K"}, 1, true},
+               {{"/C3", "/X2", "/D"}, 2, true}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeProject(dir);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"/Q", "/OOUT.PDF", "ALPHA.C", "BETA.C", "GAMMA.H"});
+    CommandResult r = runCommand(folianExe(), args, {.cwd = dir.path()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    expectPdfChecks(dir.at("OUT.PDF"));
+    const PdfNavigation navigation = pdfNavigation(dir.at("OUT.PDF"));
+    // The same run as PCL: its contents give each file's side in a copy.
+    args[args.size() - 4] = "/OOUT.PCL";
+    ASSERT_EQ(runCommand(folianExe(), args, {.cwd = dir.path()}).status, 0);
+    const std::vector<PclSide> sides = readPcl(dir.read("OUT.PCL")).sides;
+    const std::vector<ContentsLine> entries = contentsOf(sides, 0);
+    ASSERT_EQ(entries.size(), 3u);
+    const int copySides = static_cast<int>(sides.size()) / c.copies;
+    // The outline: the contents, then each file at its first side, for the
+    // first copy.
+    std::vector<std::pair<std::string, int>> outline = {{"Contents", 1}};
+    for (const ContentsLine& e : entries) outline.emplace_back(e.name, std::stoi(e.side));
+    EXPECT_EQ(navigation.outline, outline) << args[0];
+    // The links of each copy's contents lead to that copy's sides.
+    ASSERT_EQ(navigation.links.size(), sides.size());
+    for (int copy = 0; copy < c.copies; ++copy) {
+      std::vector<int> targets;
+      for (const ContentsLine& e : entries) targets.push_back(copy * copySides + std::stoi(e.side));
+      EXPECT_EQ(navigation.links[static_cast<size_t>(copy * copySides)], targets) << args[0];
+    }
+    size_t links = 0;
+    for (const std::vector<int>& page : navigation.links) links += page.size();
+    EXPECT_EQ(links, 3u * static_cast<size_t>(c.copies));
+  }
+  // The folian command's PDF, without contents: the files' entries only.
+  ScratchDir dir;
+  writeProject(dir);
+  CommandResult r =
+      runCommand(folianCommand(), {"-o", "OUT.pdf", "BETA.C", "DELTA.H"}, {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pdfNavigation(dir.at("OUT.pdf")).outline,
+            (std::vector<std::pair<std::string, int>>{{"BETA.C", 1}, {"DELTA.H", 2}}));
 }
 
 // File names are a stranger's text: on the contents sheet a control byte

@@ -56,6 +56,12 @@ void beginContentsFacts(int copy, bool counting);
 // reading. Returns the handle, or -1.
 int16_t openContents(bool counting);
 
+// A PDF output's outline, in the order of the list: the contents (with /Q)
+// and each file, leading to the page where it begins in the first copy
+// (an entry whose page never comes is left out of the document). Once, at
+// the start of the job.
+void writeOutline();
+
 // Forgets the counts, the repository facts and change maps, and removes
 // the contents text; closes the repositories (end of the run).
 void releaseProject();

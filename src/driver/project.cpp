@@ -16,6 +16,7 @@
 #include "driver/internal.h"
 #include "engine/engine.h"
 #include "files/files.h"
+#include "output/output.h"
 #include "repo/repo.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
@@ -264,7 +265,6 @@ void beginProjectFile(size_t index, const FileEntry* entry, bool counting, int c
   if (counting) return;  // nothing is written: marks change no place on the paper
   if (s.markWrappedLines) lineMarks.wrapMark = wrapMarkByte(printerSet());
   lineMarks.destination = destinationName(copy, static_cast<long>(index));
-  if (copy == 1) lineMarks.outlineTitle = outlineTitle(entry, workingDirectoryPrefix());
   if (!s.changeBarsOn || index >= changeMaps.size()) return;
   if (!changeMapMade[index]) {
     changeMapMade[index] = true;
@@ -296,7 +296,6 @@ void beginContentsFacts(int copy, bool counting) {
   lineMarks = LineMarks();
   if (counting) return;
   lineMarks.destination = destinationName(copy, -1);
-  if (copy == 1) lineMarks.outlineTitle = "Contents";
   // The heading and a blank line come first: file i is on line i + 3.
   contentsLinks.assign(runCount.files.size() + 3, "");
   for (size_t i = 0; i < runCount.files.size(); ++i) {
@@ -342,6 +341,25 @@ int16_t openContents(bool counting) {
   }
   if (dosClose(handle) != 0 || !written) return -1;
   return dosOpenPrivate(kContentsFile);
+}
+
+void writeOutline() {
+  const PrintSettings& s = settings;
+  const std::string workingDirectory = workingDirectoryPrefix();
+  DosNavigation entry;
+  entry.kind = DosNavigation::Kind::OutlineEntry;
+  if (s.contentsFirst) {
+    entry.name = destinationName(1, -1);
+    entry.title = "Contents";
+    writeNavigation(entry);
+  }
+  listRestoreSlot(kFilesSlot);
+  long index = 0;
+  for (const FileEntry* e = listFirst(); e != nullptr; e = e->next, ++index) {
+    entry.name = destinationName(1, index);
+    entry.title = outlineTitle(e, workingDirectory);
+    writeNavigation(entry);
+  }
 }
 
 void releaseProject() {

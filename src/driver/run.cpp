@@ -29,6 +29,8 @@ struct RunState {
   // The output is opened when the first file is about to print, so that a
   // run that prints nothing starts no print job and no connection.
   bool outputOpened = false;
+  // A PDF output's outline went out with the first job header.
+  bool outlineWritten = false;
   // Each file's own counts are taken from the totals after the previous
   // file's report.
   int32_t prevColumns = 0;
@@ -106,6 +108,10 @@ int startJob(RunState& run) {
   }
   int length = buildJobHeader();
   writeOutput(scratchBuffer, static_cast<size_t>(length));
+  if (!run.outlineWritten) {
+    writeOutline();
+    run.outlineWritten = true;
+  }
   // The printer reset of the header deletes the hole-punch marker macro:
   // the page renderer defines it again on the next side that needs it.
   if (!settings.dryRun) settings.holePunchMacroDefined = 0;

@@ -68,6 +68,9 @@ struct EngineState {
   uint32_t sidesSkipped = 0;
   uint32_t fileFirstSide = 0;
   uint32_t fileLastPage = 0;
+  // Per back position 1..5: the name of the page of a file whose first
+  // column is held there, given to the page it is placed on.
+  std::string heldDestination[6];
 };
 
 // Written by the engine alone (beginFile makes the per-file resets); the
@@ -196,12 +199,10 @@ struct LineMarks {
   // lines were deleted. Null for none. Not owned.
   const LineChangeMap* changes = nullptr;
   // Navigation of a PDF output: the name given to the page the file's
-  // first printed column stands on (empty: none) and its outline entry's
-  // title (empty: no entry); before the first row of line n of the file, a
-  // link to rowLinks[n] (empty: none) `linkColumns` characters wide. Not
-  // owned.
+  // first printed column stands on (empty: none); before the first row of
+  // line n of the file, a link to rowLinks[n] (empty: none) `linkColumns`
+  // characters wide. Not owned.
   std::string destination;
-  std::string outlineTitle;
   const std::vector<std::string>* rowLinks = nullptr;
   double linkColumns = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Work areas allocated with the line buffer (buffers.cpp).
 // Bytes moved back by word wrap, read again ahead of the window; room for
@@ -75,9 +76,9 @@ void placeWrapMark(char* indent, int16_t length);
 // continuation's mark in the gutter. Nothing when the filter drops output.
 void writeLineMarks();
 
-// The file's first printed column starts: its page is named and its
-// outline entry made (lineMarks), for a PDF output.
-void writeFileStartMarks();
+// A file's first printed column starts: its page is named `destination`
+// (none when empty), for a PDF output.
+void writeFileStartMarks(const std::string& destination);
 
 // At the end of a file: the mark of lines deleted after its last line,
 // under that line (`lineEnded`: the file ended with a line end, so the

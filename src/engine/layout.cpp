@@ -94,12 +94,25 @@ void endFile() {
 
 void noteColumnStart() {
   const PrintSettings& s = settings;
-  // A held column's placing is not the file's text.
-  if (engine.spoolReading) return;
+  // A held column's placing is not the file's text; it takes the
+  // navigation of a file that began in it to its page.
+  if (engine.spoolReading) {
+    const int position = s.columnOnSide;
+    if (position >= 1 && position <= 5) {
+      writeFileStartMarks(engine.heldDestination[position]);
+      engine.heldDestination[position].clear();
+    }
+    return;
+  }
   engine.fileLastPage = s.pageNumber;
   // A column the filter drops before the page range is not on the paper.
   if (engine.fileFirstSide != 0 || s.pageRangeState == kBeforeRange) return;
   // A column held for the back lands on the back of the side in hand.
   engine.fileFirstSide = s.sidesPrinted - engine.sidesSkipped + (engine.spoolWriting ? 2 : 1);
-  writeFileStartMarks();
+  const int position = s.columnsPerPage - engine.heldColumns;
+  if (!engine.spoolWriting) {
+    writeFileStartMarks(lineMarks.destination);
+  } else if (position >= 1 && position <= 5) {
+    engine.heldDestination[position] = lineMarks.destination;
+  }
 }

@@ -120,17 +120,11 @@ void placeWrapMark(char* indent, int16_t length) {
   indent[length >= 2 ? length - 2 : 0] = static_cast<char>(lineMarks.wrapMark);
 }
 
-void writeFileStartMarks() {
-  if (lineMarks.destination.empty()) return;
+void writeFileStartMarks(const std::string& destination) {
+  if (destination.empty()) return;
   DosNavigation page;
-  page.name = lineMarks.destination;
+  page.name = destination;
   writeNavigation(page);
-  if (lineMarks.outlineTitle.empty()) return;
-  DosNavigation entry;
-  entry.kind = DosNavigation::Kind::OutlineEntry;
-  entry.name = lineMarks.destination;
-  entry.title = lineMarks.outlineTitle;
-  writeNavigation(entry);
 }
 
 void writeLineMarks() {

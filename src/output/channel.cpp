@@ -285,6 +285,8 @@ int16_t copyHandleToOutput(int16_t input) {
 }
 
 void writeNavigation(const DosNavigation& navigation) {
-  if (!outputPasses() || spool.savedOutputHandle != 0 || settings.outputHandle < 0) return;
+  if (settings.dryRun || spool.savedOutputHandle != 0 || settings.outputHandle < 0) return;
+  // An outline entry stands on no page of its own.
+  if (navigation.kind != DosNavigation::Kind::OutlineEntry && !outputPasses()) return;
   dosNavigate(settings.outputHandle, navigation);
 }

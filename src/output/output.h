@@ -67,8 +67,9 @@ void writeFiltered(const char* text);
 
 // Places `navigation` (an outline entry, a named page, a link) after the
 // bytes written so far, when the output draws PDF; a PCL output takes
-// none. Nothing is placed where the filter drops output, nor while a held
-// column's part file takes the output (it is copied later, elsewhere).
+// none. A named page or a link is not placed where the filter drops
+// output; nothing is placed in a dry run or while a held column's part
+// file takes the output (it is copied later, elsewhere).
 void writeNavigation(const DosNavigation& navigation);
 
 // Writes bytes straight to outputHandle, unfiltered; failures of the real

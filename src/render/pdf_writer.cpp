@@ -179,8 +179,9 @@ class PdfWriter : public PageSink, PdfObjectWriter {
   std::vector<std::pair<std::string, size_t>> destinations_;
   std::vector<std::pair<std::string, std::string>> outline_;
   std::string annotations_;
-  // Writes the outline's objects; its root's number, 0 for none.
-  int writeOutline();
+  // Writes the outline's objects, the entries leading to one of `named`
+  // only; its root's number, 0 for none.
+  int writeOutline(const std::set<std::string>& named);
   double width_ = 0, height_ = 0;
   double firstWidth_ = 0, firstHeight_ = 0;  // the page tree's media box
   PdfContent content_;
@@ -309,14 +310,18 @@ void PdfWriter::addLink(double x, double y, double width, double height, const s
   annotations_ += link + "]/Dest/" + name + ">>";
 }
 
-int PdfWriter::writeOutline() {
-  if (outline_.empty()) return 0;
+int PdfWriter::writeOutline(const std::set<std::string>& named) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const auto& entry : outline_) {
+    if (named.count(entry.second) != 0) kept.push_back(entry);
+  }
+  if (kept.empty()) return 0;
   const int root = reserveObject();
   std::vector<int> items;
-  for (size_t i = 0; i < outline_.size(); ++i) items.push_back(reserveObject());
-  for (size_t i = 0; i < outline_.size(); ++i) {
-    std::string item = "<</Title " + pdfTextString(outline_[i].first) + "/Parent " +
-                       std::to_string(root) + " 0 R/Dest/" + outline_[i].second;
+  for (size_t i = 0; i < kept.size(); ++i) items.push_back(reserveObject());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    std::string item = "<</Title " + pdfTextString(kept[i].first) + "/Parent " +
+                       std::to_string(root) + " 0 R/Dest/" + kept[i].second;
     if (i > 0) item += "/Prev " + std::to_string(items[i - 1]) + " 0 R";
     if (i + 1 < items.size()) item += "/Next " + std::to_string(items[i + 1]) + " 0 R";
     object(items[i], item + ">>");
@@ -352,7 +357,7 @@ bool PdfWriter::finish() {
     object(number, "<<" + dests + ">>");
     catalog += "/Dests " + std::to_string(number) + " 0 R";
   }
-  if (const int outline = writeOutline(); outline != 0) {
+  if (const int outline = writeOutline(named); outline != 0) {
     catalog += "/Outlines " + std::to_string(outline) + " 0 R/PageMode/UseOutlines";
   }
   object(kCatalog, catalog + ">>");

@@ -61,7 +61,7 @@ class PageSink {
   // Names the page being drawn, or between pages the next one, `name`.
   virtual void nameDestination(const std::string& name) { (void)name; }
   // An outline entry `title` (UTF-8) leading to destination `name`, after
-  // those added before it.
+  // those added before it; left out when no page gets that name.
   virtual void addOutlineEntry(const std::string& title, const std::string& name) {
     (void)title;
     (void)name;

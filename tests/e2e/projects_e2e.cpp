@@ -248,7 +248,10 @@ TEST(ProjectsEndToEnd, PdfOutlineAndContentsLinks) {
   } cases[] = {{{}, 1, false},
                {{"/X2"}, 2, false},
                {{"/D", "/K"}, 1, true},
-               {{"/C3", "/X2", "/D"}, 2, true}};
+               {{"/C3", "/X2", "/D"}, 2, true},
+               // Files kept together in short-edge duplex: a file's first
+               // page may be held for the back of its sheet.
+               {{"/K", "/DS", "/C3"}, 1, true}};
   for (const Case& c : cases) {
     ScratchDir dir;
     writeProject(dir);

@@ -367,7 +367,8 @@ TEST(PdfWriter, OutlineAndLinksLeadToTheirPages) {
   sink->addOutlineEntry("f2.c", "f2");
   sink->beginPage(width, height);
   sink->endPage();
-  sink->nameDestination("never");  // no page comes: not kept
+  sink->nameDestination("never");          // no page comes: not kept
+  sink->addOutlineEntry("Gone", "never");  // leads nowhere: left out
   ASSERT_TRUE(sink->finish()) << sink->error();
   expectPdfBytesCheck(bytes);
 

@@ -30,6 +30,7 @@ enum class Refusal : uint8_t {
   DuplexBinder,        // /D and /B given with different bindings
   ColumnRangeWidth,    // an /RC range wider than a column
   LinesWithIndent,     // /L given with /IT or /IB
+  UnknownLanguage,     // /Y names a language the highlighter does not know
 };
 
 struct OptionError {
@@ -37,7 +38,7 @@ struct OptionError {
   char letter = '\0';  // the option refused, as read (upper case); none for the FOLIAN text
   int width = 0;       // ColumnRangeWidth: the /RC range's width
   int allowed = 0;     // ColumnRangeWidth: the characters a column holds
-  std::string name;    // HeaderNotRegular and MacroPath: the name as given
+  std::string name;    // HeaderNotRegular, MacroPath, UnknownLanguage: the name as given
 };
 
 // The refusal's message as the console shows it: a blank line, the text,
@@ -90,6 +91,29 @@ enum class Templates : uint8_t { Compile, AsTheyStand };
 bool reconcileGeometry(Templates templates, OptionError* error);
 
 void printRunSummary();
+
+// The highlighting of the reconciliation: with highlightMode on, loads the
+// highlighter; when it cannot be had, highlighting is off (with
+// "Ignoring Syntax Highlighting /Y Option" and the reason on standard
+// error, unless highlightQuiet); a language named by /Y is refused when
+// the highlighter does not know it, else taken as the library names it.
+// Returns false with the refusal in *error.
+bool reconcileHighlighting(OptionError* error);
+
+// Prints the languages the highlighter knows, one a line with its section
+// ("C++  Sources"), to standard output; when the highlighter cannot be
+// had, says so on standard error. Returns the exit status, 0 or 1.
+int printLanguages();
+
+// The name a listed file's language is told by: its own name as the host
+// spells it, or the name a copied input goes by ("STDIN"); no directory.
+struct FileEntry;
+std::string languageFileName(const FileEntry* entry);
+
+// Whether the run highlights any file of the list (FilesSlot): the job
+// header then selects a face with bold and italic. Reads the first line
+// of files whose name tells no language.
+bool anyFileHighlighted();
 
 // Usage screen ----------------------------------------------------------------
 

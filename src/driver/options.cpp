@@ -382,6 +382,15 @@ bool applyOption(const char* token, OptionError* error) {
       if (number < 1) return outOfRange(error, letter);
       s.copies = number;
       break;
+    case 'Y':
+      // Syntax highlighting: each file in the language of its name or its
+      // first line, or every file in the language named (checked by the
+      // reconciliation, which loads the highlighter).
+      if (std::strlen(value) > kLanguageNameSize) return outOfRange(error, letter);
+      copyText(s.highlightLanguage, value, kLanguageNameSize);
+      s.highlightMode = value[0] == '\0' ? kHighlightByName : kHighlightNamed;
+      s.highlightQuiet = 0;
+      break;
     case 'Z':
       if (number == -1 || number == 1 || c == 'A') {
         s.alphabetizeMode = 1;

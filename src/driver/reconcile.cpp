@@ -184,6 +184,8 @@ bool reconcileOptions(OptionError* error) {
   if (!s.tabStopsOn && !s.expandTabsOn) s.tabStopsOn = 1;
   if (s.outputKind == -1) s.outputKind = 0;
 
+  if (!reconcileHighlighting(error)) return false;
+
   if (!reconcileGeometry(Templates::Compile, error)) return false;
 
   printRunSummary();
@@ -251,4 +253,8 @@ void printRunSummary() {
     std::printf("      %2d Lines Of Header Information\n", s.headerLineCount);
   }
   if (s.macroFileOn) std::printf("      Enable Auto Macro File %s\n", s.macroFilePath);
+  if (s.highlightMode == kHighlightByName) std::printf("      Syntax Highlighting\n");
+  if (s.highlightMode == kHighlightNamed) {
+    std::printf("      Syntax Highlighting As %s\n", s.highlightLanguage);
+  }
 }

@@ -10,6 +10,7 @@
 #include "driver/driver.h"
 #include "engine/engine.h"
 #include "files/files.h"
+#include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr char kProgramName[] = "FOLIAN.EXE";
 constexpr char kHostPapersizePath[] = "/etc/papersize";  // Debian's system paper
+constexpr int kCourierTypeface = 4099;
 
 // Each file's own counts are taken from the totals after the previous
 // file's report.
@@ -223,6 +225,9 @@ int printFile(const FileEntry* entry) {
   std::printf("\nPrinting %s\n%s", consoleText(path).c_str(),
               dosConsoleIsTerminal() ? "       " : " ");
 
+  if (s.highlightMode != kHighlightOff) {
+    setFileLanguage(chooseFileLanguage(languageFileName(entry).c_str(), -1));
+  }
   beginFile();
   if (dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
@@ -321,6 +326,7 @@ int refuseOptions(const OptionError& error) {
   std::fwrite(message.data(), 1, message.size(), stdout);
   pressAnyKey();
   printUsageScreen();
+  releaseHighlighting();
   if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
   settings.headerFileHandle = 0;
   listRestoreSlot(kFilesSlot);
@@ -337,6 +343,8 @@ int stopRun(int status) {
   if (settings.inputHandle > 0) dosClose(settings.inputHandle);
   settings.inputHandle = -1;
   releaseEngineBuffers();
+  releaseHighlightedText();
+  releaseHighlighting();
   listRestoreSlot(kFilesSlot);
   listFreeAll();
   listSaveSlot(kFilesSlot);
@@ -357,13 +365,19 @@ int buildJobHeader() {
   if (s.paper != Paper::Letter) {
     std::snprintf(size, sizeof size, "%da", paperFacts(s.paper).pclSizeCode);
   }
+  // A highlighted listing prints in Courier, which has bold, italic and
+  // bold italic at any pitch and height; its plain text is the upright
+  // medium face, in the listing's symbol set, pitch and height.
+  const bool faces = s.highlightJob != 0;
+  const unsigned style = faces ? 0 : static_cast<unsigned>(s.fontStyle);
+  const int weight = faces ? 0 : static_cast<int>(s.fontWeight);
+  const int typeface = faces ? kCourierTypeface : s.fontTypeface;
   int length =
       std::snprintf(scratchBuffer, kScratchSize,
                     "\x1b"
                     "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
                     size, s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin,
-                    s.fontSymbolSet, s.fontPitch, s.fontPoint, static_cast<unsigned>(s.fontStyle),
-                    static_cast<int>(s.fontWeight), s.fontTypeface, s.hmi);
+                    s.fontSymbolSet, s.fontPitch, s.fontPoint, style, weight, typeface, s.hmi);
   return length < 0 ? 0 : length;
 }
 
@@ -432,6 +446,10 @@ int runFolian(int argc, char** argv) {
       listSort();
       listSaveSlot(kFilesSlot);
     }
+    // The job header selects a face with bold and italic only for a run
+    // that prints some file highlighted: any other prints as it always has.
+    s.highlightJob = !s.dryRun && anyFileHighlighted();
+    listRestoreSlot(kFilesSlot);
     if (int status = printCopies(); status != kRunGoesOn) return stopRun(status);
   }
 
@@ -445,6 +463,8 @@ int runFolian(int argc, char** argv) {
   listFreeAll();
   listSaveSlot(kFilesSlot);
   releaseEngineBuffers();
+  releaseHighlightedText();
+  releaseHighlighting();
   if (s.outputKind == 1 && outputOpened && s.filesPrinted == 0) {
     closeOutput();
     dosDelete(s.outputName.c_str());

@@ -10,6 +10,8 @@
 // two segments.
 char* wrapTail();
 size_t wrapTailCapacity();
+// The print styles of the wrapped-away bytes, when the run highlights.
+uint8_t* wrapTailStyle();
 
 // Takes runs of plain bytes (printable bytes and blanks that need none of
 // the special rules) in bulk instead of one at a time; the result is the
@@ -32,6 +34,15 @@ struct RunScan {
 // (scan_plain.cpp).
 RunScan scanPlain(const uint8_t* from, char* to, int32_t limit);
 
+// The highlighted reader (highlight_text.cpp): reads the file through
+// `reader` and gives each byte its print style. Returns false when its
+// buffers cannot be had.
+class HostTextReader;
+bool beginHighlightedFile(HostTextReader* reader);
+// Up to `count` bytes into `out` and their styles into `styles`; as a DOS
+// read, fewer only at the end of the file.
+int32_t readHighlighted(char* out, uint8_t* styles, size_t count);
+
 // Forgets the per-file state of the text line processing (text_lines.cpp).
 void resetTextLines();
 
@@ -46,6 +57,12 @@ bool emitSegment(bool withLineEnd);
 // when `withLineEnd`, then empties the line.
 void writeSegmentLine(bool withLineEnd);
 
+// The PCL command that makes the following text print in `style`'s face
+// (stroke weight and posture, the horizontal motion index sent again when
+// the font change would round it), in `out` (room for 32 bytes); returns
+// its length. Colour classes are not part of it.
+size_t styleCommand(uint8_t style, char* out);
+
 // Writes one printed line through the output filter (nothing when it drops
 // the line): the left indent, with `numbered` the line-number prefix of
 // the current line (its number, blanks, or "   -> " for a continuation),
@@ -53,7 +70,10 @@ void writeSegmentLine(bool withLineEnd);
 // print data (one that begins a Universal Exit Language command prints as
 // "?"), then with `withLineEnd` "\r\n". `text` holds `room` bytes; the line
 // end may be put in them behind the text.
-void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd);
+// With `styles` (one per byte of `text`), the text prints in their faces,
+// back in the plain face at its end.
+void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd,
+                      const uint8_t* styles = nullptr);
 
 // The column start inside emitLine: counts the column and calls
 // startColumn until it returns 0 (layout.cpp).

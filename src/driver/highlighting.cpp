@@ -80,6 +80,5 @@ int printLanguages() {
                 consoleText(language.section.c_str()).c_str());
   }
   std::fflush(stdout);
-  releaseHighlighting();
   return 0;
 }

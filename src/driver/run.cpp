@@ -326,7 +326,6 @@ int refuseOptions(const OptionError& error) {
   std::fwrite(message.data(), 1, message.size(), stdout);
   pressAnyKey();
   printUsageScreen();
-  releaseHighlighting();
   if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
   settings.headerFileHandle = 0;
   listRestoreSlot(kFilesSlot);
@@ -344,7 +343,6 @@ int stopRun(int status) {
   settings.inputHandle = -1;
   releaseEngineBuffers();
   releaseHighlightedText();
-  releaseHighlighting();
   listRestoreSlot(kFilesSlot);
   listFreeAll();
   listSaveSlot(kFilesSlot);
@@ -464,7 +462,6 @@ int runFolian(int argc, char** argv) {
   listSaveSlot(kFilesSlot);
   releaseEngineBuffers();
   releaseHighlightedText();
-  releaseHighlighting();
   if (s.outputKind == 1 && outputOpened && s.filesPrinted == 0) {
     closeOutput();
     dosDelete(s.outputName.c_str());

@@ -140,6 +140,7 @@ bool startHighlighting(const std::string& language, const uint8_t table[kSyntaxS
 void highlightLine(const char16_t* text, size_t length, uint8_t* styles);
 
 // Frees what the module holds (the definitions, the highlighter); a later
-// loadHighlighting loads them again. The run driver calls it at the end of
-// a run.
+// loadHighlighting loads them again. Otherwise they stay for the life of
+// the process, the same for every run, and the module frees them at its
+// end; tests call it to start afresh.
 void releaseHighlighting();

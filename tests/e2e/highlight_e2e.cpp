@@ -54,8 +54,9 @@ std::string withoutHighlighting(std::string pcl) {
     }
   }
   // Every job header: each pass of manual duplex sends one.
-  for (size_t at = pcl.find("0s0b4099T"); at != std::string::npos; at = pcl.find("0s0b4099T")) {
-    pcl.replace(at, 9, "0s0b0T");
+  const std::string courier = "0s0b4099T\x1b&k";
+  for (size_t at = pcl.find(courier); at != std::string::npos; at = pcl.find(courier)) {
+    pcl.replace(at, courier.size(), "0s0b0T\x1b&k");
   }
   return pcl;
 }

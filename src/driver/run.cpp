@@ -226,7 +226,7 @@ int printFile(const FileEntry* entry) {
               dosConsoleIsTerminal() ? "       " : " ");
 
   if (s.highlightMode != kHighlightOff) {
-    setFileLanguage(chooseFileLanguage(languageFileName(entry).c_str(), -1));
+    setFileLanguage(chooseFileLanguage(languageFileName(entry).c_str(), s.inputHandle));
   }
   beginFile();
   if (dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);

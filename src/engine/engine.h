@@ -24,6 +24,7 @@ struct EngineState {
   // window and the line buffer; null when the run does not highlight.
   uint8_t* windowStyle = nullptr;
   uint8_t* lineStyle = nullptr;
+  uint8_t fileHighlighted = 0;  // the file being composed has a language: the styles count
 
   // Text line processing.
   int16_t windowFill = 0;
@@ -83,12 +84,14 @@ void releaseEngineBuffers();
 
 // The language a file is highlighted in under settings.highlightMode: the
 // /Y language; else the library's for the host name `fileName` (no
-// directory); else, when `handle` is an open file (at its start), the
-// language its first line names. "" when none (or highlighting is off).
+// directory); else, when `handle` is an open file (at its start, where it
+// is left), the language its first line names. "" when none (or
+// highlighting is off).
 std::string chooseFileLanguage(const char* fileName, int16_t handle);
 
-// The language of the file composeFile composes next ("" lets its first
-// line decide). The run driver sets it for each file.
+// The language of the file composeFile composes next ("" for none: the
+// file is read and printed as without highlighting). The run driver sets
+// it for each file.
 void setFileLanguage(const std::string& language);
 
 // Frees the highlighted reader's buffers (end of the run).

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "charset/charset.h"
+#include "dos/dos.h"
 #include "engine/engine.h"
 #include "engine/internal.h"
 #include "highlight/highlight.h"
@@ -28,8 +29,7 @@ constexpr size_t kFirstLineRoom = 1024;
 
 struct Highlighted {
   HostTextReader* reader = nullptr;
-  bool firstLineSeen = false;
-  bool plainFile = false;  // no language: every byte plain
+  bool plainFile = false;  // the language is not known after all: every byte plain
   bool endOfFile = false;
   bool afterReturn = false;  // the last line ended with CR: an LF now is its CR LF
   size_t start = 0;          // next byte to hand out
@@ -43,8 +43,7 @@ struct Highlighted {
 };
 Highlighted* state = nullptr;
 
-// The language of the file about to be composed: the /Y language or the
-// one its name gave; empty, its first line decides.
+// The language of the file about to be composed; empty for none.
 std::string fileLanguage;
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -60,23 +59,13 @@ void fillUnicode(char16_t* unicode) {
   }
 }
 
-// Starts the highlighter on the first line (also the line a piece of a
-// first line ends), the language chosen before or by that line.
-void beginLanguage(size_t lineStart, size_t lineEnd) {
-  Highlighted& h = *state;
-  h.firstLineSeen = true;
-  std::string language = fileLanguage;
-  if (language.empty() && settings.highlightMode == kHighlightByName) {
-    language = languageForFirstLine(std::string(h.text + lineStart, lineEnd - lineStart));
-  }
-  h.plainFile = !startHighlighting(language, h.table);
-}
-
 // Gives the next line (or piece of a line, or the LF of a CR LF) its
 // styles. Returns false at the end of the file.
 bool styleNextLine() {
   Highlighted& h = *state;
-  if (h.start > 0) {
+  // The bytes not yet handed out move to the front only when a whole piece
+  // would no longer fit behind them: once in a piece's worth of text.
+  if (h.start > kBufferSize - kLineChunk) {
     std::memmove(h.text, h.text + h.start, h.fill - h.start);
     h.fill -= h.start;
     h.styledEnd -= h.start;
@@ -117,7 +106,6 @@ bool styleNextLine() {
     h.afterReturn = false;
     return true;
   }
-  if (!h.firstLineSeen) beginLanguage(lineStart, lineEnd);
   const size_t length = lineEnd - lineStart;
   if (h.plainFile) {
     std::memset(h.styles + lineStart, kStylePlain, length);
@@ -146,28 +134,34 @@ std::string chooseFileLanguage(const char* fileName, int16_t handle) {
   if (s.highlightMode != kHighlightByName) return "";
   std::string language = languageForFileName(fileName);
   if (!language.empty() || handle < 0) return language;
-  // The first line, read as the engine would read it.
-  HostTextReader reader;
-  if (!reader.open(handle, findSymbolSet(symbolSetValue(s.fontSymbolSet)), false)) return "";
+  // The first line, read as the engine reads it; then the file is back at
+  // its start.
   char text[kFirstLineRoom];
-  int32_t got = reader.read(text, sizeof text);
+  int32_t got = 0;
+  {
+    HostTextReader reader;
+    if (reader.open(handle, findSymbolSet(symbolSetValue(s.fontSymbolSet)), false)) {
+      got = reader.read(text, sizeof text);
+    }
+  }
+  dosSeek(handle, 0, 0);
   if (got <= 0) return "";
   const char* end = std::find_if(text, text + got, isLineEnd);
   return languageForFirstLine(std::string(text, static_cast<size_t>(end - text)));
 }
 
 bool beginHighlightedFile(HostTextReader* reader) {
+  if (fileLanguage.empty()) return false;
   if (state == nullptr) state = new (std::nothrow) Highlighted;
   if (state == nullptr) return false;
   Highlighted& h = *state;
   h.reader = reader;
-  h.firstLineSeen = false;
-  h.plainFile = false;
   h.endOfFile = false;
   h.afterReturn = false;
   h.start = h.styledEnd = h.fill = 0;
   printStyleTable(settings.highlightColour != 0, h.table);
   fillUnicode(h.unicode);
+  h.plainFile = !startHighlighting(fileLanguage, h.table);
   return true;
 }
 

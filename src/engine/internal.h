@@ -35,8 +35,9 @@ struct RunScan {
 RunScan scanPlain(const uint8_t* from, char* to, int32_t limit);
 
 // The highlighted reader (highlight_text.cpp): reads the file through
-// `reader` and gives each byte its print style. Returns false when its
-// buffers cannot be had.
+// `reader` and gives each byte its print style in the file's language.
+// Returns false when the file has no language (it is read as it is) or
+// the reader's buffers cannot be had.
 class HostTextReader;
 bool beginHighlightedFile(HostTextReader* reader);
 // Up to `count` bytes into `out` and their styles into `styles`; as a DOS

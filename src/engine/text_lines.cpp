@@ -588,10 +588,12 @@ void composeFile() {
   engine.wrapped = 0;
   engine.fileLineNumber = 0;
   engine.stoppedByPageRange = 0;
+  engine.fileHighlighted = 0;
   if (engine.textBuffer == nullptr || engine.lineBuffer == nullptr) return;
   if (!reader.open(s.inputHandle, findSymbolSet(symbolSetValue(s.fontSymbolSet)), false)) return;
   composer.highlighted = s.highlightMode != kHighlightOff && engine.windowStyle != nullptr &&
                          engine.lineStyle != nullptr && beginHighlightedFile(&reader);
+  engine.fileHighlighted = composer.highlighted;
   if (!refillWindow()) return;  // an empty file prints nothing at all
   if (!engine.fileStarted) startFile();
 
@@ -614,4 +616,5 @@ void composeFile() {
   if (engine.lineFill > 0 && !stopped() && !emptyContinuation()) emitLine();
   engine.lineFill = 0;
   if (engine.fileStarted) endFile();
+  engine.fileHighlighted = 0;
 }

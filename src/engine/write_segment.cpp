@@ -195,7 +195,8 @@ void emitLine() { emitSegment(false); }
 
 void writeSegmentLine(bool withLineEnd) {
   writePrintedLine(engine.lineBuffer, engine.lineFill, engine.lineCapacity,
-                   settings.lineNumbersOn != 0, withLineEnd, engine.lineStyle);
+                   settings.lineNumbersOn != 0, withLineEnd,
+                   engine.fileHighlighted ? engine.lineStyle : nullptr);
   engine.lineFill = 0;
 }
 

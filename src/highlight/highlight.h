@@ -100,7 +100,8 @@ std::string languageNamed(const std::string& name);
 
 // The language of a file by its name (without directory) through the
 // library's own file-name patterns ("main.c", "Dockerfile",
-// "CMakeLists.txt"); "" when none.
+// "CMakeLists.txt"), else through them in lower case ("MAIN.CPP",
+// "MAKEFILE"); "" when none.
 std::string languageForFileName(const std::string& fileName);
 
 // The language of a text whose first line is `line` (without its line end):

@@ -149,8 +149,12 @@ size_t findByName(const char* name, char* out, size_t size) {
 
 size_t findByFileName(const char* fileName, char* out, size_t size) {
   if (!module) return 0;
-  return copyDefinition(module->repository.definitionForFileName(QString::fromUtf8(fileName)), out,
-                        size);
+  const QString name = QString::fromUtf8(fileName);
+  ksh::Definition d = module->repository.definitionForFileName(name);
+  // The library's patterns are written for the names of today; a name in
+  // the capitals of DOS ("MAIN.CPP", "MAKEFILE") is tried in lower case.
+  if (!d.isValid()) d = module->repository.definitionForFileName(name.toLower());
+  return copyDefinition(d, out, size);
 }
 
 size_t languageCount() { return module ? static_cast<size_t>(module->visible.size()) : 0; }

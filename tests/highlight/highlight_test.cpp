@@ -135,6 +135,11 @@ TEST_F(HighlightModuleTest, LanguagesByFileName) {
       {"notes.xyz", ""},
       {"README", ""},
       {"STDIN", ""},
+      // DOS names in capitals, tried in lower case when their own
+      // spelling finds nothing.
+      {"MAIN.CPP", "C++"},
+      {"MAKEFILE", "Makefile"},
+      {"SETUP.PY", "Python"},
   };
   for (const Case& c : cases) EXPECT_EQ(languageForFileName(c.name), c.language) << c.name;
 }

@@ -18,12 +18,13 @@ smallest size against that program: BENCH_TURNS runs of each in turn
 (default 7), the medians of wall time and of user CPU time compared (goal:
 within 3 %). And the cost of looking up a language on a short run: the best
 of 30 runs of a 30-line C file and of a 30-line text of no language, with
-and without /Y (goal: at most 30 ms more).
+and without /Y, in wall time and in CPU time (goal: at most 30 ms more).
 BENCH_REPEAT runs (default 1) of the big listings are made; the fastest time
 and the largest peak are shown.
 """
 
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -53,6 +54,21 @@ def measure(command, cwd):
         if os.path.exists(path):
             os.remove(path)
     return seconds, float(fields[0]), int(fields[1]), proc.returncode, console
+
+
+def short_run(command, cwd):
+    """Runs `command` directly. Returns (wall s, CPU s): the CPU time (user and
+    system, to the microsecond) is what a loaded machine inflates least."""
+    env = {k: v for k, v in os.environ.items() if k != "FOLIAN"}
+    env["LC_ALL"] = "C"
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return seconds, cpu
 
 
 def best_of(command, cwd, repeat, failures, label):
@@ -120,9 +136,10 @@ def main():
         lookup = {}
         for name in ("SHORT.C", "SHORT.TXT"):
             for option in ([], ["/Y"]):
-                samples = [measure([folian] + option + ["/OOUT.PCL", name], work)[0]
+                samples = [short_run([folian] + option + ["/OOUT.PCL", name], work)
                            for _ in range(30)]
-                lookup[(name, bool(option))] = min(samples)
+                lookup[(name, bool(option))] = (min(s for s, _ in samples),
+                                                min(c for _, c in samples))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -161,10 +178,12 @@ def main():
                  statistics.median(u for _, u in mine), statistics.median(u for _, u in theirs),
                  user_ratio, "yes" if min(wall_ratio, user_ratio) <= 1.03 else "NO"))
     for name in ("SHORT.C", "SHORT.TXT"):
-        plain, lit = lookup[(name, False)], lookup[(name, True)]
-        print("Short run of %s (best of 30): %.1f ms, with /Y %.1f ms: the lookup adds %.1f ms; "
-              "at most 30 ms: %s" % (name, plain * 1000, lit * 1000, (lit - plain) * 1000,
-                                      "yes" if lit - plain <= 0.030 else "NO"))
+        (plain, plain_cpu), (lit, lit_cpu) = lookup[(name, False)], lookup[(name, True)]
+        print("Short run of %s (best of 30): wall %.1f ms, with /Y %.1f ms (+%.1f ms); CPU "
+              "%.1f ms, with /Y %.1f ms (+%.1f ms); the lookup adds at most 30 ms: %s"
+              % (name, plain * 1000, lit * 1000, (lit - plain) * 1000, plain_cpu * 1000,
+                 lit_cpu * 1000, (lit_cpu - plain_cpu) * 1000,
+                 "yes" if min(lit - plain, lit_cpu - plain_cpu) <= 0.030 else "NO"))
     for failure in failures:
         print("FAILED RUN: " + failure)
     return 0 if not failures else 1

@@ -184,6 +184,7 @@ TEST_F(HighlightTextTest, NoLanguagePrintsPlain) {
 
 // Whatever the text and the options, the faces are all highlighting adds:
 // without its commands the paper is the paper of the same run without it.
+// And text taken in runs gets the faces it gets byte by byte.
 TEST_F(HighlightTextTest, FacesChangeNothingElse) {
   std::mt19937 rng(26);
   static const std::string kPieces[] = {"int ",
@@ -243,8 +244,15 @@ TEST_F(HighlightTextTest, FacesChangeNothingElse) {
       TearDown();
       SetUp();
       setup();
+      taking = TextTaking::InRuns;
       composeText(text);
       const std::string highlighted = output();
+      TearDown();
+      SetUp();
+      setup();
+      taking = TextTaking::ByteByByte;
+      composeText(text);
+      EXPECT_EQ(output(), highlighted) << "byte by byte, round " << round;
       TearDown();
       SetUp();
       settings.highlightMode = kHighlightOff;

@@ -4,7 +4,8 @@
 // is made one long line (line ends taken out, the text repeated): 64 KiB,
 // pieced by the highlighter, or for one input in eight a megabyte.
 // The run must end normally, and its PCL without the face commands must be
-// the PCL of the same run without highlighting: the faces move nothing.
+// the PCL of the same run without highlighting: the faces move nothing; and
+// taken byte by byte it must be the same.
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "engine/engine.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
 
@@ -20,9 +22,9 @@ namespace {
 constexpr size_t kLongLine = 1 << 16;
 constexpr size_t kMegabyteLine = 1 << 20;
 
-int printRun(const std::vector<std::string>& words) {
+int printRun(const std::vector<std::string>& words, TextTaking taking = TextTaking::InRuns) {
   ArgumentVector arguments("FOLIAN.EXE", words);
-  return runFolian(arguments.argc(), arguments.argv());
+  return runFolian(arguments.argc(), arguments.argv(), taking);
 }
 
 // The PCL without the face commands and with the job header's own face,
@@ -113,9 +115,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  plainStatus);
     std::abort();
   }
-  if (status == 0 && withoutFaces(readHostFile("OUT.PCL")) != plain) {
+  const std::string highlighted = readHostFile("OUT.PCL");
+  if (status == 0 && withoutFaces(highlighted) != plain) {
     std::fprintf(stderr, "the faces changed the listing\n");
     std::abort();
+  }
+  // Text taken in runs gets the faces it gets byte by byte (the long lines
+  // are left out: taken byte by byte they take long).
+  if (status == 0 && !(data[1] & 0x80)) {
+    resetProgramState();
+    printRun(words, TextTaking::ByteByByte);
+    if (readHostFile("OUT.PCL") != highlighted) {
+      std::fprintf(stderr, "taking text in runs changed the faces\n");
+      std::abort();
+    }
   }
   resetProgramState();
   return 0;

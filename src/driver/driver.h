@@ -158,6 +158,14 @@ bool reconcileHighlighting(OptionError* error);
 // had, says so on standard error. Returns the exit status, 0 or 1.
 int printLanguages();
 
+// The folian command's highlighting, before its options are read: on by
+// default for every file whose name or first line tells its language,
+// quietly plain when the highlighter cannot be had (highlightByDefault);
+// off with --no-highlight (noHighlighting). -E and --highlight[=LANG] are
+// the options "/Y" and "/YLANG"; --color sets highlightColour.
+void highlightByDefault();
+void noHighlighting();
+
 // The name a listed file's language is told by: its own name as the host
 // spells it, or the name a copied input goes by ("STDIN"); no directory.
 struct FileEntry;

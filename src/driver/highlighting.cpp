@@ -69,6 +69,17 @@ bool anyFileHighlighted() {
   return false;
 }
 
+void highlightByDefault() {
+  settings.highlightMode = kHighlightByName;
+  settings.highlightLanguage[0] = '\0';
+  settings.highlightQuiet = 1;
+}
+
+void noHighlighting() {
+  settings.highlightMode = kHighlightOff;
+  settings.highlightLanguage[0] = '\0';
+}
+
 int printLanguages() {
   std::string why;
   if (!loadHighlighting(&why)) {

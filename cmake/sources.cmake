@@ -16,20 +16,23 @@ set(FOLIAN_DOS_SOURCES
     ${FOLIAN_ROOT}/src/dos/ports.cpp
     ${FOLIAN_ROOT}/src/dos/private_dir.cpp
     ${FOLIAN_ROOT}/src/dos/search.cpp
-    ${FOLIAN_ROOT}/src/dos/stop_signals.cpp)
+    ${FOLIAN_ROOT}/src/dos/stop_signals.cpp
+    ${FOLIAN_ROOT}/src/dos/user_files.cpp)
 
 # The print settings, paper sizes and the alternate-font record's fields
 # (the record itself is alt_font_block.cpp, FOLIAN.EXE's alone).
 set(FOLIAN_SETTINGS_SOURCES
     ${FOLIAN_ROOT}/src/settings/alt_font.cpp
     ${FOLIAN_ROOT}/src/settings/paper.cpp
-    ${FOLIAN_ROOT}/src/settings/settings.cpp)
+    ${FOLIAN_ROOT}/src/settings/settings.cpp
+    ${FOLIAN_ROOT}/src/settings/user_alt_font.cpp)
 set(FOLIAN_ALT_FONT_BLOCK_SOURCES ${FOLIAN_ROOT}/src/settings/alt_font_block.cpp)
 
 # Symbol sets, UTF-8 and host text.
 set(FOLIAN_CHARSET_SOURCES
     ${FOLIAN_ROOT}/src/charset/host_text.cpp
     ${FOLIAN_ROOT}/src/charset/symbol_sets.cpp
+    ${FOLIAN_ROOT}/src/charset/transliterate.cpp
     ${FOLIAN_ROOT}/src/charset/utf8.cpp)
 
 # Syntax highlighting: the styles, the first-line table and the loader of

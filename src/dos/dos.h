@@ -334,6 +334,40 @@ const char* dosGetEnv(const char* name);
 // when a signal ended it.
 int dosExec(const char* program, const char* argument);
 
+// The user's files --------------------------------------------------------------
+
+// The host directory of the user's settings: $XDG_CONFIG_HOME/folian when
+// XDG_CONFIG_HOME is an absolute path, else ~/.config/folian (HOME, or the
+// password database when HOME is not an absolute path). Returns false when
+// neither is known. The directory need not exist.
+bool dosUserConfigDir(std::string* hostDir);
+
+// Reads the file `name` of the user's settings directory into `text`.
+// Returns 1 when it was read; 0 when there is none; -1 (the reason in
+// dosLastHostError) when it cannot be read, is not a regular file, or is
+// longer than `limit` bytes. Never waits (a FIFO there is refused).
+int dosReadUserFile(const char* name, size_t limit, std::string* text);
+
+// Writes `text` as the file `name` of the user's settings directory, made
+// (mode 0700, with the configuration home) when missing. The directory must
+// belong to the user (a link to it is followed only when it is the user's
+// or root's). The text goes whole into a new file there, synced, then
+// renamed over the old one, so that a reader finds the old file or the new
+// one and a link planted in its place is replaced, never followed.
+// `hostPath` receives the file's path. Returns false with the reason in
+// dosLastHostError.
+bool dosWriteUserFile(const char* name, const std::string& text, std::string* hostPath);
+
+// True when the user running the program may write the host file
+// `hostPath` (by the effective ids, as an open would be judged).
+bool dosMayWrite(const std::string& hostPath);
+
+// The Debian package(s) whose files include the host file `hostPath`
+// (under its own name, its resolved name, and their /usr-merged aliases),
+// as dpkg's database says through dpkg-query ("folian"); empty when none
+// does or dpkg-query cannot be run.
+std::string dosOwningPackage(const std::string& hostPath);
+
 // Host paths ----------------------------------------------------------------
 
 // Resolves a DOS path to a host path, component by component ignoring

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Paths ---------------------------------------------------------------------
 
@@ -30,6 +31,12 @@ bool findEntryIgnoringCase(const std::string& hostDir, const std::string& name, 
 // clock tick would not show. Returns false when there is none or the
 // directory cannot be read.
 bool findListedIgnoringCase(const std::string& dir, const std::string& name, std::string* found);
+
+// Every entry of host directory `dir` equal to `name` ignoring ASCII case,
+// in byte order, from the same kept listing (an empty list when there is
+// none). Returns false when the directory cannot be read.
+bool listIgnoringCase(const std::string& dir, const std::string& name,
+                      std::vector<std::string>* found);
 
 // Drops every kept listing (tests that rebuild directories call it).
 void forgetDirectoryListings();
@@ -76,7 +83,7 @@ struct HostHandle {
   bool canWrite = false;
   bool regularFile = false;  // cannot raise SIGPIPE; reads may go ahead
   bool failed = false;       // a buffered write failed; reported by dosClose
-  pid_t child = -1;     // the print command fed by a Pipe handle
+  pid_t child = -1;          // the print command fed by a Pipe handle
   // A Socket handle: the port's name and target for the waiting notice, and
   // how long the printer may take no byte before the notice and before the
   // write fails (0: never fails).
@@ -90,12 +97,12 @@ struct HostHandle {
   std::string pdfQueue;   // the CUPS queue that gets the PDF ("" default)
   bool toQueue = false;
   bool termiosSaved = false;
-  struct termios savedTermios {};  // restored at close after raw mode
-  std::unique_ptr<char[]> buffer;  // pending writes (made at the first write)
-  size_t bufferFill = 0;           // bytes pending in buffer
+  struct termios savedTermios {};     // restored at close after raw mode
+  std::unique_ptr<char[]> buffer;     // pending writes (made at the first write)
+  size_t bufferFill = 0;              // bytes pending in buffer
   std::unique_ptr<char[]> readAhead;  // read from the host (made at first use)
-  size_t readAheadFill = 0;            // bytes in readAhead
-  size_t readAheadPos = 0;             // first byte of readAhead not yet taken
+  size_t readAheadFill = 0;           // bytes in readAhead
+  size_t readAheadPos = 0;            // first byte of readAhead not yet taken
 };
 
 // Opens printer port `n` (1..3) for writing into `handle`: a host path

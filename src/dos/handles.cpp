@@ -417,7 +417,7 @@ int32_t dosRead(int16_t handle, void* buffer, uint16_t count) {
   char* to = static_cast<char*>(buffer);
   size_t ready = h->readAheadFill - h->readAheadPos;
   if (ready == 0 && h->regularFile) {
-    if (!h->readAhead) h->readAhead = std::make_unique<char[]>(kReadAheadSize);
+    if (!h->readAhead) h->readAhead = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
     ssize_t n;
     while ((n = read(h->fd, h->readAhead.get(), kReadAheadSize)) < 0 && errno == EINTR) {
     }
@@ -454,7 +454,7 @@ int32_t dosWrite(int16_t handle, const void* buffer, uint16_t count) {
   if (h->readAheadFill != 0 && !dropReadAhead(h)) return -1;
   const char* bytes = static_cast<const char*>(buffer);
   if (h->bufferFill + count > kBufferSize && !flushHandle(h)) return -1;
-  if (!h->buffer) h->buffer = std::make_unique<char[]>(kBufferSize);
+  if (!h->buffer) h->buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   if (count > 0) std::memcpy(h->buffer.get() + h->bufferFill, bytes, count);
   h->bufferFill += count;
   return count;

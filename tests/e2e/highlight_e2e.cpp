@@ -22,12 +22,13 @@ namespace {
 // Runs FOLIAN.EXE in `dir` with the highlighter's own definitions only (a
 // user's definitions would change what a language is).
 CommandResult runFolian(const ScratchDir& dir, const std::vector<std::string>& args,
-                        const std::string& input = "", bool hasInput = false) {
+                        const std::string& input = "", bool hasInput = false,
+                        const std::string& folianVariable = "") {
+  std::vector<std::string> env = {"XDG_DATA_HOME=" + dir.at("xdg"),
+                                  "XDG_DATA_DIRS=" + dir.at("xdg")};
+  if (!folianVariable.empty()) env.push_back("FOLIAN=" + folianVariable);
   return runCommand(folianExe(), args,
-                    {.cwd = dir.path(),
-                     .env = {"XDG_DATA_HOME=" + dir.at("xdg"), "XDG_DATA_DIRS=" + dir.at("xdg")},
-                     .input = input,
-                     .hasInput = hasInput});
+                    {.cwd = dir.path(), .env = env, .input = input, .hasInput = hasInput});
 }
 
 // The marked rows of the listing, column after column, side after side.
@@ -144,6 +145,14 @@ TEST(HighlightEndToEnd, TheLanguageNamed) {
     // C and C++ mark this source alike.
     EXPECT_EQ(dir.read("NAMED.PCL"), dir.read("BYNAME.PCL")) << c.option;
   }
+  // The option kept in the FOLIAN variable, a name with a blank quoted.
+  CommandResult fromVariable = runFolian(dir, {"/T", "/OVAR.PCL", "main.x"}, "", false, "/Y'C++'");
+  ASSERT_EQ(fromVariable.status, 0) << fromVariable.out;
+  EXPECT_EQ(dir.read("VAR.PCL"), dir.read("BYNAME.PCL"));
+  dir.write("script.r", "# note\nx <- 1\n");
+  CommandResult blank = runFolian(dir, {"/T", "/OR.PCL", "script.r"}, "", false, "/Y\"R Script\"");
+  ASSERT_EQ(blank.status, 0) << blank.out;
+  EXPECT_NE(blank.out.find("Syntax Highlighting As R Script\n"), std::string::npos) << blank.out;
 }
 
 // Standard input has no name: its first line or the language named tells.

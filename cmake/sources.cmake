@@ -94,3 +94,15 @@ set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_ROOT}/src/render/convert.cpp
     ${FOLIAN_ROOT}/src/render/pdf_font.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)
+
+# The CUPS filter: the job's options and FOLIAN's console (pure, shared with
+# the fuzz build), then FOLIAN.EXE started, the run and the entry point's
+# work (not main).
+set(FOLIAN_CUPS_OPTION_SOURCES
+    ${FOLIAN_ROOT}/src/cups/folian_console.cpp
+    ${FOLIAN_ROOT}/src/cups/job_options.cpp)
+set(FOLIAN_CUPS_SOURCES
+    ${FOLIAN_CUPS_OPTION_SOURCES}
+    ${FOLIAN_ROOT}/src/cups/child.cpp
+    ${FOLIAN_ROOT}/src/cups/filter_main.cpp
+    ${FOLIAN_ROOT}/src/cups/filter_run.cpp)

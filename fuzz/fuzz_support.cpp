@@ -98,14 +98,7 @@ std::string readHostFile(const char* path) {
 }
 
 void resetProgramState() {
-  // The texts of every slot (files, template lines) are heap blocks; the
-  // current list is always one of them or empty, so only the slots are
-  // freed.
-  for (int slot = 0; slot <= 4; ++slot) {
-    if (listRestoreSlot(slot) == 0) continue;
-    listFreeAll();
-    listSaveSlot(slot);
-  }
+  listReleaseSlots();
   // A run that ended early (a refusal, a failed macro download, or the
   // option reader and the reconciliation called on their own) may leave
   // the input, the output, the header file or the buffers behind.

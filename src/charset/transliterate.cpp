@@ -50,6 +50,10 @@ uint8_t lookUp(char32_t character) {
     if (out[i] != out[0]) return '?';
   }
   const unsigned char c = static_cast<unsigned char>(out[0]);
+  // "$", "~" and "_" are the codes of the title and header templates, and
+  // a title's text is converted before its template is read: a job title
+  // in fullwidth forms must not gain codes (or a second line) this way.
+  if (c == '$' || c == '~' || c == '_') return '?';
   return c >= 32 && c < 127 ? c : '?';
 }
 

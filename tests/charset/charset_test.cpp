@@ -141,6 +141,9 @@ TEST(Transliteration, CharactersASetLacksPrintAsOneAsciiCharacterOrQuestionMark)
       {U'\U0001F600', "10U", '?'},  // beyond the first plane
       {U'\u200B', "10U", '?'},      // zero width space: nothing
       {U'\u0085', "10U", '?'},      // a control code
+      {U'\uFF04', "10U", '?'},      // fullwidth dollar: never a template code
+      {U'\uFF5E', "10U", '?'},      // fullwidth tilde: never a title's line end
+      {U'\uFF3F', "10U", '?'},      // fullwidth low line
   };
   for (const Case& c : cases) {
     const SymbolSet* s = set(c.set);

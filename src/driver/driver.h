@@ -166,8 +166,9 @@ int printLanguages();
 void highlightByDefault();
 void noHighlighting();
 
-// The name a listed file's language is told by: its own name as the host
-// spells it, or the name a copied input goes by ("STDIN"); no directory.
+// The name a listed file's language is told by: the name /Y@ gave, else
+// its own name as the host spells it, or the name a copied input goes by
+// ("STDIN"); no directory.
 struct FileEntry;
 std::string languageFileName(const FileEntry* entry);
 

@@ -41,6 +41,7 @@ bool reconcileHighlighting(OptionError* error) {
 }
 
 std::string languageFileName(const FileEntry* entry) {
+  if (settings.highlightName[0] != '\0') return settings.highlightName;
   // The list holds DOS paths in upper case; the library's patterns need
   // the name as the host spells it ("Makefile", "CMakeLists.txt"). A copy
   // of standard input or a FIFO goes by the name it was given.
@@ -72,12 +73,14 @@ bool anyFileHighlighted() {
 void highlightByDefault() {
   settings.highlightMode = kHighlightByName;
   settings.highlightLanguage[0] = '\0';
+  settings.highlightName[0] = '\0';
   settings.highlightQuiet = 1;
 }
 
 void noHighlighting() {
   settings.highlightMode = kHighlightOff;
   settings.highlightLanguage[0] = '\0';
+  settings.highlightName[0] = '\0';
 }
 
 int printLanguages() {

@@ -414,12 +414,19 @@ bool applyCopies(const char*, int32_t number, OptionError*) {
 }
 
 // Syntax highlighting: each file in the language of its name or its first
-// line, or every file in the language named (checked by the
-// reconciliation, which loads the highlighter).
+// line ("/Y"), told by the name given instead of the file's own ("/Y@name",
+// for standard input), or every file in the language named ("/Ylang",
+// checked by the reconciliation, which loads the highlighter).
 bool applyHighlight(const char* value, int32_t, OptionError*) {
   PrintSettings& s = settings;
-  copyText(s.highlightLanguage, value, kLanguageNameSize);
-  s.highlightMode = value[0] == '\0' ? kHighlightByName : kHighlightNamed;
+  s.highlightLanguage[0] = '\0';
+  s.highlightName[0] = '\0';
+  if (value[0] == '@') {
+    copyText(s.highlightName, value + 1, kLanguageNameSize);
+  } else {
+    copyText(s.highlightLanguage, value, kLanguageNameSize);
+  }
+  s.highlightMode = s.highlightLanguage[0] == '\0' ? kHighlightByName : kHighlightNamed;
   s.highlightQuiet = 0;
   return true;
 }

@@ -43,13 +43,16 @@ TEST_F(HighlightingTest, TheLanguageNamedIsTakenAsTheLibraryNamesIt) {
     std::vector<std::string> options;
     uint8_t mode;
     std::string language;
+    std::string name;
   } cases[] = {
-      {{"/Y"}, kHighlightByName, ""},
-      {{"/Ycpp"}, kHighlightNamed, "C++"},
-      {{"/YPYTHON"}, kHighlightNamed, "Python"},
-      {{"/YRust", "/Y"}, kHighlightByName, ""},  // the later option wins
-      {{"/Y", "/Yyaml"}, kHighlightNamed, "YAML"},
-      {{}, kHighlightOff, ""},
+      {{"/Y"}, kHighlightByName, "", ""},
+      {{"/Ycpp"}, kHighlightNamed, "C++", ""},
+      {{"/YPYTHON"}, kHighlightNamed, "Python", ""},
+      {{"/YRust", "/Y"}, kHighlightByName, "", ""},  // the later option wins
+      {{"/Y", "/Yyaml"}, kHighlightNamed, "YAML", ""},
+      {{"/Y@main.c"}, kHighlightByName, "", "main.c"},
+      {{"/Y@main.c", "/Yrust"}, kHighlightNamed, "Rust", ""},
+      {{}, kHighlightOff, "", ""},
   };
   for (const Case& c : cases) {
     resetSettings();
@@ -57,6 +60,7 @@ TEST_F(HighlightingTest, TheLanguageNamedIsTakenAsTheLibraryNamesIt) {
     ASSERT_TRUE(reconcileAfter(c.options, &error)) << refusalMessage(error);
     EXPECT_EQ(settings.highlightMode, c.mode);
     EXPECT_EQ(settings.highlightLanguage, c.language);
+    EXPECT_EQ(settings.highlightName, c.name);
     EXPECT_EQ(console, "");
   }
 }

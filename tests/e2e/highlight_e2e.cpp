@@ -165,6 +165,9 @@ TEST(HighlightEndToEnd, StandardInput) {
       {"/Y", "#!/bin/sh\nif true; then :; fi\n", "<i>#!/bin/sh</i>"},
       {"/YPython", "import os\n", "<b>import</b> os"},
       {"/Y", "import os\n", "import os"},
+      // The name the text would have as a file.
+      {"/Y@tool.py", "import os\n", "<b>import</b> os"},
+      {"/Y@notes.txt", "import os\n", "import os"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -111,7 +111,7 @@ struct PrintSettings {
   // Syntax highlighting (/Y; the folian command's options).
   uint8_t highlightMode = kHighlightOff;
   char highlightLanguage[kLanguageNameSize + 1] = "";  // as given, then as the library names it
-  char highlightName[kLanguageNameSize + 1] = "";  // /Y@name: files are told by this name
+  char highlightName[kLanguageNameSize + 1] = "";      // /Y@name: files are told by this name
   uint8_t highlightQuiet = 0;   // highlighting by default: no warning when it cannot be had
   uint8_t highlightColour = 0;  // colours in PDF outputs
   uint8_t highlightJob = 0;     // derived: some file of the run is highlighted, so the job

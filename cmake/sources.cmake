@@ -84,15 +84,20 @@ set(FOLIAN_TYPSEL_SOURCES
 # The PCL renderer: the reader and interpreter, then the PDF and cairo
 # outputs (not the converter's entry point).
 set(FOLIAN_RENDER_READER_SOURCES
+    ${FOLIAN_ROOT}/src/render/command_table.cpp
     ${FOLIAN_ROOT}/src/render/interpreter.cpp
-    ${FOLIAN_ROOT}/src/render/macros.cpp
-    ${FOLIAN_ROOT}/src/render/page.cpp
+    ${FOLIAN_ROOT}/src/render/macro_store.cpp
+    ${FOLIAN_ROOT}/src/render/page_model.cpp
     ${FOLIAN_ROOT}/src/render/pcl_tokenizer.cpp)
 set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_RENDER_READER_SOURCES}
     ${FOLIAN_ROOT}/src/render/cairo_sink.cpp
     ${FOLIAN_ROOT}/src/render/convert.cpp
+    ${FOLIAN_ROOT}/src/render/output_file.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_content.cpp
     ${FOLIAN_ROOT}/src/render/pdf_font.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_glyphs.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_stream_queue.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)
 
 # The CUPS filter: the job's options and FOLIAN's console (pure, shared with

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -254,6 +255,7 @@ TEST(CupsFilterEndToEnd, PdfFilterAndBadArguments) {
                                  {.cwd = dir.path(), .env = {kPpd}});
   EXPECT_EQ(pdf.status, 0) << pdf.err;
   EXPECT_EQ(pdf.out.compare(0, 5, "%PDF-"), 0);
+  expectPdfBytesCheck(pdf.out);
   EXPECT_TRUE(contains(pdf.err, "PAGE: 1 1\n")) << pdf.err;
 
   CommandResult missing =

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -230,6 +231,7 @@ TEST(CupsSchedulerEndToEnd, JobsThroughAPrivateScheduler) {
   ASSERT_EQ(pdf.status, 0) << pdf.err;
   ASSERT_TRUE(cups.completed("document-")) << dir.read("log/error_log");
   EXPECT_EQ(dir.read("document.pdf").compare(0, 5, "%PDF-"), 0) << dir.read("log/error_log");
+  expectPdfChecks(dir.at("document.pdf"));
   CommandResult text2 = runCommand("/usr/bin/env", {"pdftotext", dir.at("document.pdf"), "-"});
   EXPECT_NE(text2.out.find("line 1 of the notes"), std::string::npos) << text2.out.substr(0, 300);
 

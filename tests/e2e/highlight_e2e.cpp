@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "support/pcl_reader.h"
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -329,32 +332,59 @@ TEST(HighlightEndToEnd, PdfDrawsTheFacesInTheirCells) {
   ASSERT_EQ(runFolian(dir, {"/Y", "/T", "/OHIGH.PDF", "main.c"}).status, 0);
   ASSERT_EQ(runFolian(dir, {"/T", "/OPLAIN.PDF", "main.c"}).status, 0);
 
+  expectPdfChecks(dir.at("HIGH.PDF"));
   CommandResult fonts = runCommand("/usr/bin/pdffonts", {"HIGH.PDF"}, {.cwd = dir.path()});
   for (const char* face : {"NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-Italic",
                            "NimbusMonoPS-BoldItalic"}) {
     EXPECT_NE(fonts.out.find(face), std::string::npos) << face << fonts.out;
   }
 
+  // Every word where the plain listing has it: the same left and right
+  // ends, the same line (a face's own ascent moves the top of its box a
+  // little).
   auto boxes = [&](const char* pdf) {
     CommandResult r = runCommand("/usr/bin/pdftotext", {"-bbox", pdf, "-"}, {.cwd = dir.path()});
     EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
+    std::vector<std::string> words;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      double xMin, yMin, xMax, yMax;
+      char text[256] = {};
+      if (sscanf(line.c_str(),
+                 " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &xMin,
+                 &yMin, &xMax, &yMax, text) != 5) {
+        continue;
+      }
+      char word[400];
+      std::snprintf(word, sizeof word, "%.3f %.3f %.1f %s", xMin, xMax, yMax, text);
+      words.push_back(word);
+    }
+    return words;
   };
-  EXPECT_EQ(boxes("HIGH.PDF"), boxes("PLAIN.PDF"));
+  const std::vector<std::string> words = boxes("HIGH.PDF");
+  EXPECT_GT(words.size(), 10u);
+  EXPECT_EQ(words, boxes("PLAIN.PDF"));
 
   // The runs as poppler reads them from the PDF's fonts: <b> bold, <i>
   // italic, both nested for bold italic.
   CommandResult xml = runCommand("/usr/bin/pdftohtml", {"-xml", "-i", "-q", "-stdout", "HIGH.PDF"},
                                  {.cwd = dir.path()});
   ASSERT_EQ(xml.status, 0) << xml.err;
-  std::vector<std::string> rows;
+  // Each run is a text of its own; the runs of one line share its top.
+  std::vector<PclTextLine> rows;
+  std::vector<int> tops;
   std::istringstream lines(xml.out);
   for (std::string line; std::getline(lines, line);) {
-    size_t open = line.find("<text ");
+    size_t open = line.find("<text top=\"");
     if (open == std::string::npos) continue;
+    const int top = std::atoi(line.c_str() + open + 11);
+    if (tops.empty() || tops.back() != top) {
+      tops.push_back(top);
+      rows.emplace_back();
+    }
     const size_t start = line.find('>', open) + 1;
     const size_t end = line.rfind("</text>");
-    PclTextLine row;
+    PclTextLine& row = rows.back();
     bool bold = false, italic = false;
     for (size_t i = start; i < end;) {
       auto tag = [&](const char* t) { return line.compare(i, std::strlen(t), t) == 0; };
@@ -376,9 +406,10 @@ TEST(HighlightEndToEnd, PdfDrawsTheFacesInTheirCells) {
         row.faces += ".bix"[(bold ? 1 : 0) | (italic ? 2 : 0)];
       }
     }
-    rows.push_back(markedText(row));
   }
-  EXPECT_EQ(rows, markedRows(dir.read("HIGH.PCL")));
+  std::vector<std::string> marked;
+  for (const PclTextLine& row : rows) marked.push_back(markedText(row));
+  EXPECT_EQ(marked, markedRows(dir.read("HIGH.PCL")));
 }
 
 // Refusals of /Y go through the usage screen like every other option: a

@@ -11,11 +11,17 @@
 #include "engine/engine.h"
 #include "files/files.h"
 #include "highlight/highlight.h"
+#include "output/output.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
 
 bool reconcileHighlighting(OptionError* error) {
   PrintSettings& s = settings;
+  // Colours only where the listing is drawn as PDF: a printer gets the
+  // same PCL as without them.
+  if (s.highlightColour && (s.highlightMode == kHighlightOff || !outputDrawnAsPdf())) {
+    s.highlightColour = 0;
+  }
   if (s.highlightMode == kHighlightOff) return true;
   std::string why;
   if (!loadHighlighting(&why)) {

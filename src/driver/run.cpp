@@ -370,12 +370,24 @@ int buildJobHeader() {
   const unsigned style = faces ? 0 : static_cast<unsigned>(s.fontStyle);
   const int weight = faces ? 0 : static_cast<int>(s.fontWeight);
   const int typeface = faces ? kCourierTypeface : s.fontTypeface;
+  // Colour output (PDF only) defines the text colours it uses.
+  char palette[8 * 24] = "";
+  if (faces && s.highlightColour) {
+    size_t used = 0;
+    for (uint8_t c = 0; c < 8; ++c) {
+      const uint32_t rgb = highlightColourRgb(c);
+      used += static_cast<size_t>(
+          std::snprintf(palette + used, sizeof palette - used, "\x1b*v%ua%ub%uc%uI", rgb >> 16,
+                        rgb >> 8 & 0xFF, rgb & 0xFF, static_cast<unsigned>(c)));
+    }
+  }
   int length =
       std::snprintf(scratchBuffer, kScratchSize,
                     "\x1b"
-                    "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
+                    "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH%s",
                     size, s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin,
-                    s.fontSymbolSet, s.fontPitch, s.fontPoint, style, weight, typeface, s.hmi);
+                    s.fontSymbolSet, s.fontPitch, s.fontPoint, style, weight, typeface, s.hmi,
+                    palette);
   return length < 0 ? 0 : length;
 }
 

@@ -53,12 +53,6 @@ bool emitSegment(bool withLineEnd);
 // when `withLineEnd`, then empties the line.
 void writeSegmentLine(bool withLineEnd);
 
-// The PCL command that makes the following text print in `style`'s face
-// (stroke weight and posture, the horizontal motion index sent again when
-// the font change would round it), in `out` (room for 32 bytes); returns
-// its length. Colour classes are not part of it.
-size_t styleCommand(uint8_t style, char* out);
-
 // Writes one printed line through the output filter (nothing when it drops
 // the line): the left indent, with `numbered` the line-number prefix of
 // the current line (its number, blanks, or "   -> " for a continuation),
@@ -66,8 +60,10 @@ size_t styleCommand(uint8_t style, char* out);
 // print data (one that begins a Universal Exit Language command prints as
 // "?"), then with `withLineEnd` "\r\n". `text` holds `room` bytes; the line
 // end may be put in them behind the text.
-// With `styles` (one per byte of `text`), the text prints in their faces,
-// back in the plain face at its end.
+// With `styles` (one per byte of `text`), the text prints in their faces
+// (stroke weight and posture; the motion index sent again where the font
+// change would round it; with colour output the colour), back in the plain
+// face at its end.
 void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd,
                       const uint8_t* styles = nullptr);
 

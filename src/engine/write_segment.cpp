@@ -104,13 +104,20 @@ const FaceCommands& faceCommands() {
 // face: its face never matters.
 bool printsNothing(char c) { return c == ' ' || c == '\b' || c == '\n'; }
 
-// Whether a byte of the text prints in a face other than the plain one.
+// Whether a byte of the text prints in a face (or a colour) other than the
+// plain one.
 bool hasFace(const char* text, const uint8_t* styles, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if ((styles[i] & kStyleFaceMask) != 0 && !printsNothing(text[i])) return true;
+    if (styles[i] != kStylePlain && !printsNothing(text[i])) return true;
   }
   return false;
 }
+
+// Selects the colour of class 0 to 7, defined in the job header, when the
+// styles carry colours (colour output).
+constexpr char kColourSelect[8][8] = {"\x1b*v0S", "\x1b*v1S", "\x1b*v2S", "\x1b*v3S",
+                                      "\x1b*v4S", "\x1b*v5S", "\x1b*v6S", "\x1b*v7S"};
+constexpr size_t kColourSelectSize = 5;
 
 // The segment bytes as writeSegmentText writes them, each run of a face
 // behind the command that selects it, and the plain face at the end.
@@ -118,21 +125,28 @@ bool hasFace(const char* text, const uint8_t* styles, size_t length) {
 // them, so that a face changes only where a printing character asks for it.
 void writeStyledText(const char* text, const uint8_t* styles, size_t length) {
   const bool transparent = settings.escapeSubstitute == 27;
+  const bool colour = settings.highlightColour != 0;
   const FaceCommands& f = faceCommands();
   size_t fill = 0;
   uint8_t current = kStylePlain;
-  auto select = [&](uint8_t face) {
+  auto select = [&](uint8_t style) {
+    const uint8_t face = style & kStyleFaceMask;
     std::memcpy(expansion + fill, f.text[face], f.length[face]);
     fill += f.length[face];
-    current = face;
+    if (colour) {
+      std::memcpy(expansion + fill, kColourSelect[(style >> kStyleColourShift) & 7],
+                  kColourSelectSize);
+      fill += kColourSelectSize;
+    }
+    current = style;
   };
   for (size_t i = 0; i < length; ++i) {
-    if (fill + 2 * sizeof f.text[0] + kTransparentSize > sizeof expansion) {
+    if (fill + 2 * (sizeof f.text[0] + kColourSelectSize) + kTransparentSize > sizeof expansion) {
       writeOutput(expansion, fill);
       fill = 0;
     }
-    const uint8_t face = styles[i] & kStyleFaceMask;
-    if (face != current && !printsNothing(text[i])) select(face);
+    const uint8_t style = styles[i];
+    if (style != current && !printsNothing(text[i])) select(style);
     if (transparent && text[i] == 27 && length - i > kExitLanguageTailSize &&
         std::memcmp(text + i + 1, kExitLanguageTail, kExitLanguageTailSize) == 0) {
       expansion[fill++] = '?';
@@ -148,13 +162,6 @@ void writeStyledText(const char* text, const uint8_t* styles, size_t length) {
 }
 
 }  // namespace
-
-size_t styleCommand(uint8_t style, char* out) {
-  const FaceCommands& f = faceCommands();
-  const uint8_t face = style & kStyleFaceMask;
-  std::memcpy(out, f.text[face], f.length[face] + 1);
-  return f.length[face];
-}
 
 bool emitSegment(bool withLineEnd) {
   PrintSettings& s = settings;

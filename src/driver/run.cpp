@@ -376,18 +376,17 @@ int buildJobHeader() {
     size_t used = 0;
     for (uint8_t c = 0; c < 8; ++c) {
       const uint32_t rgb = highlightColourRgb(c);
-      used += static_cast<size_t>(
-          std::snprintf(palette + used, sizeof palette - used, "\x1b*v%ua%ub%uc%uI", rgb >> 16,
-                        rgb >> 8 & 0xFF, rgb & 0xFF, static_cast<unsigned>(c)));
+      used += static_cast<size_t>(std::snprintf(palette + used, sizeof palette - used,
+                                                "\x1b*v%ua%ub%uc%uI", rgb >> 16, rgb >> 8 & 0xFF,
+                                                rgb & 0xFF, static_cast<unsigned>(c)));
     }
   }
-  int length =
-      std::snprintf(scratchBuffer, kScratchSize,
-                    "\x1b"
-                    "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH%s",
-                    size, s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin,
-                    s.fontSymbolSet, s.fontPitch, s.fontPoint, style, weight, typeface, s.hmi,
-                    palette);
+  int length = std::snprintf(
+      scratchBuffer, kScratchSize,
+      "\x1b"
+      "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH%s",
+      size, s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin, s.fontSymbolSet,
+      s.fontPitch, s.fontPoint, style, weight, typeface, s.hmi, palette);
   return length < 0 ? 0 : length;
 }
 

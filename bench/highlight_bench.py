@@ -15,7 +15,7 @@ and FOLIAN's highlighted peak memory the same (within 1 MiB) for every size.
 
 Then, with BENCH_BASELINE=path of an older FOLIAN.EXE, the plain run of the
 smallest size against that program: BENCH_TURNS runs of each in turn
-(default 7), the medians of wall time and of user CPU time compared (goal:
+(default 7), the medians of wall time and of CPU time compared (goal:
 within 3 %). And the cost of looking up a language on a short run: the best
 of 30 runs of a 30-line C file and of a 30-line text of no language, with
 and without /Y, in wall time and in CPU time (goal: at most 30 ms more).
@@ -118,11 +118,7 @@ def main():
                 mine, theirs = [], []
                 for _ in range(turns):
                     for exe, into in ((folian, mine), (os.path.abspath(baseline), theirs)):
-                        seconds, user, _, status, console = measure(
-                            [exe, "/C2", "/OOUT.PCL", "listing.cpp"], work)
-                        if status != 0:
-                            failures.append("%s: status %d" % (exe, status))
-                        into.append((seconds, user))
+                        into.append(short_run([exe, "/C2", "/OOUT.PCL", "listing.cpp"], work))
                 baseline_rows.append((size, mine, theirs))
             os.remove(listing)
 
@@ -172,7 +168,7 @@ def main():
         user_ratio = statistics.median(u for _, u in mine) / max(
             statistics.median(u for _, u in theirs), 1e-9)
         print("%d MB plain against %s (%d turns, medians): wall %.3f s / %.3f s = %.3f, "
-              "user CPU %.3f s / %.3f s = %.3f; within 3 %%: %s"
+              "CPU %.3f s / %.3f s = %.3f; within 3 %%: %s"
               % (size, baseline, len(mine), statistics.median(s for s, _ in mine),
                  statistics.median(s for s, _ in theirs), wall_ratio,
                  statistics.median(u for _, u in mine), statistics.median(u for _, u in theirs),

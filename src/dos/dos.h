@@ -271,6 +271,12 @@ bool dosStandardInputHasText();
 // one): such text is printed from a copy.
 bool dosIsSpecialFile(const char* path);
 
+// Why the DOS path names no file that can be printed, in the host's words
+// ("No such file or directory", "Is a directory", "Permission denied",
+// "not a regular file"); empty when it names a regular file that can be
+// read (or a port).
+std::string dosFileProblem(const char* path);
+
 // Copies standard input (`path` null) or the FIFO or device at `path` into
 // a new file of the private directory, reading to its end; a FIFO whose
 // writer has not come within five seconds gives no text. Afterwards a key wait reads the
@@ -316,6 +322,17 @@ int16_t dosOpenPdf(const std::string& hostPath);
 // a name that is no port. LPT1 without a setting on a machine without
 // /dev/lp0 is the default CUPS queue as PDF, when CUPS has one.
 std::string dosPortPdfDestination(const char* name);
+
+// The address port `n` (1..3) stands for in this run, given by the
+// program (a `folian -P QUEUE` run: "cups+pdf:QUEUE"), which wins over
+// FOLIAN_LPTn; an empty address takes the setting back.
+void dosSetPortAddress(int n, const std::string& address);
+
+// The address a port name (LPT1..LPT3, any case) stands for: the one given
+// for the run, the FOLIAN_LPTn value, the default CUPS queue as PDF
+// ("cups+pdf:QUEUE", LPT1 without a parallel port) or /dev/lpN-1; empty
+// for a name that is no port.
+std::string dosPortAddress(const char* name);
 
 // The host path of the file open as `handle`, or false.
 bool dosHandleHostPath(int16_t handle, std::string* hostPath);

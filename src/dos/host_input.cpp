@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "ascii/ascii.h"
@@ -108,6 +109,20 @@ bool dosIsSpecialFile(const char* path) {
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return false;
   return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+std::string dosFileProblem(const char* path) {
+  std::string host;
+  if (portNumber(path) != 0) return "";
+  if (!dosHostPath(path, &host)) return std::strerror(ENOENT);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  // Opened as a file to print is opened: without waiting on a FIFO.
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return S_ISREG(st.st_mode) ? "" : "not a regular file";
 }
 
 int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, uint16_t* time) {

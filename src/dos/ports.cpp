@@ -361,7 +361,22 @@ int portNumber(const char* path) {
   return path[3] - '0';
 }
 
+namespace {
+// Addresses given for this run (dosSetPortAddress), before the variables.
+std::string givenAddresses[4];
+}  // namespace
+
+void dosSetPortAddress(int n, const std::string& address) {
+  if (n >= 1 && n <= 3) givenAddresses[n] = address;
+}
+
+std::string dosPortAddress(const char* name) {
+  int n = portNumber(name);
+  return n == 0 ? "" : portTarget(n);
+}
+
 std::string portTarget(int n) {
+  if (n >= 1 && n <= 3 && !givenAddresses[n].empty()) return givenAddresses[n];
   // LPT1 without a setting on a machine without a parallel port is the
   // default CUPS queue, as PDF, so that a listing reaches any printer.
   std::string variable = "FOLIAN_LPT" + std::to_string(n);

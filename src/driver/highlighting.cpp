@@ -15,7 +15,7 @@
 #include "settings/settings.h"
 #include "titles/titles.h"
 
-bool reconcileHighlighting(OptionError* error) {
+bool reconcileHighlighting(OptionError* error, std::string* notes) {
   PrintSettings& s = settings;
   // Colours only where the listing is drawn as PDF: a printer gets the
   // same PCL as without them.
@@ -26,8 +26,7 @@ bool reconcileHighlighting(OptionError* error) {
   std::string why;
   if (!loadHighlighting(&why)) {
     if (!s.highlightQuiet) {
-      std::printf("\nIgnoring Syntax Highlighting /Y Option\n");
-      std::fflush(stdout);
+      *notes += "\nIgnoring Syntax Highlighting /Y Option\n";
       std::fprintf(stderr, "%s\n", consoleText(why.c_str()).c_str());
     }
     s.highlightMode = kHighlightOff;

@@ -39,14 +39,12 @@ class HighlightingTest : public ::testing::Test {
     for (const std::string& option : options) {
       EXPECT_TRUE(applyOption(option.c_str(), error)) << option;
     }
-    testing::internal::CaptureStdout();
-    bool accepted = reconcileHighlighting(error);
-    console = testing::internal::GetCapturedStdout();
-    return accepted;
+    notes.clear();
+    return reconcileHighlighting(error, &notes);
   }
 
   ScratchDir dir;
-  std::string console;
+  std::string notes;  // what the reconciliation noted
 };
 
 TEST_F(HighlightingTest, TheLanguageNamedIsTakenAsTheLibraryNamesIt) {
@@ -72,7 +70,7 @@ TEST_F(HighlightingTest, TheLanguageNamedIsTakenAsTheLibraryNamesIt) {
     EXPECT_EQ(settings.highlightMode, c.mode);
     EXPECT_EQ(settings.highlightLanguage, c.language);
     EXPECT_EQ(settings.highlightName, c.name);
-    EXPECT_EQ(console, "");
+    EXPECT_EQ(notes, "");
   }
 }
 

@@ -460,4 +460,62 @@ TEST(HighlightEndToEnd, WithoutTheModuleTheListingPrintsPlain) {
   }
 }
 
+// The folian command highlights the files it recognises by default, as
+// FOLIAN.EXE /Y does; --no-highlight, --highlight=LANG and -E are the
+// slash options' listings; --color changes a printer's PCL in nothing and
+// colours the PDF; --list-languages lists them.
+TEST(HighlightEndToEnd, TheFolianCommand) {
+  ScratchDir dir;
+  dir.write("MAIN.C", kCSource);
+  auto command = [&](std::vector<std::string> args) {
+    return runCommand(
+        folianCommand(), args,
+        {.cwd = dir.path(),
+         .env = {"XDG_DATA_HOME=" + dir.at("xdg"), "XDG_DATA_DIRS=" + dir.at("xdg")}});
+  };
+  struct Case {
+    std::vector<std::string> gnu;
+    std::vector<std::string> slash;
+  } cases[] = {
+      {{}, {"/Y"}},
+      {{"-E"}, {"/Y"}},
+      {{"--no-highlight"}, {}},
+      {{"--highlight=python"}, {"/Ypython"}},
+      {{"--no-highlight", "--highlight"}, {"/Y"}},
+      {{"--color"}, {"/Y"}},  // a file: PCL, no colours
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.slash;
+    args.insert(args.end(), {"/OEXPECTED.PCL", "MAIN.C"});
+    ASSERT_EQ(runFolian(dir, args).status, 0);
+    args = c.gnu;
+    args.insert(args.end(), {"-o", "OUT.PCL", "MAIN.C"});
+    CommandResult r = command(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.read("OUT.PCL") == dir.read("EXPECTED.PCL")) << args.front();
+  }
+  EXPECT_NE(dir.read("OUT.PCL").find("\x1b(s3b0S"), std::string::npos);
+
+  CommandResult pdf = command({"--color", "-o", "colour.pdf", "MAIN.C"});
+  ASSERT_EQ(pdf.status, 0) << pdf.err;
+  CommandResult xml = runCommand(
+      "/usr/bin/pdftohtml", {"-xml", "-i", "-q", "-stdout", "colour.pdf"}, {.cwd = dir.path()});
+  // Runs in colours besides black (their values are checked in the
+  // driver's unit test).
+  size_t colours = 0;
+  for (size_t at = xml.out.find("color=\"#"); at != std::string::npos;
+       at = xml.out.find("color=\"#", at + 1)) {
+    if (xml.out.compare(at + 8, 6, "000000") != 0) ++colours;
+  }
+  EXPECT_GE(colours, 3u) << xml.out;
+
+  CommandResult list = command({"--list-languages"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("\nC++                              Sources\n"), std::string::npos);
+  CommandResult unknown = command({"--highlight=klingon", "-o", "X.PCL", "MAIN.C"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("folian: unknown language 'klingon'"), std::string::npos)
+      << unknown.err;
+}
+
 }  // namespace

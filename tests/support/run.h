@@ -31,8 +31,10 @@ struct CommandOptions {
 CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
                          const CommandOptions& options = {});
 
-// FOLIAN.EXE and TYPSEL.EXE of the build.
+// FOLIAN.EXE and TYPSEL.EXE of the build, and the `folian` command (the
+// same program under that name).
 const char* folianExe();
+const char* folianCommand();
 const char* typselExe();
 
 // A fresh directory under the system's temporary directory, removed with

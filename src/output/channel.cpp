@@ -24,12 +24,64 @@ bool realOutputFailed = false;
 // The engine is placing a held column that lay before the page range.
 bool replayDropped = false;
 
+// The printer's Universal Exit Language command, which a printer obeys in
+// the byte stream below the PCL level. The engine prints a text's escape
+// that begins one as "?", but a command the text holds can be cut in two
+// by the end of a segment when nothing is written between the segments (a
+// truncated line in compressed text): the channel then parts the two
+// pieces with an empty transparent print, which prints nothing.
+constexpr char kExitLanguage[] = "\x1b%-12345X";
+constexpr size_t kExitLanguageSize = sizeof kExitLanguage - 1;
+constexpr char kEmptyPrint[] = "\x1b&p0X";
+
+// How many bytes of kExitLanguage the bytes last written to `tailHandle`
+// end with (0 to kExitLanguageSize - 1).
+struct ExitLanguageTail {
+  int16_t handle = -1;
+  size_t matched = 0;
+};
+ExitLanguageTail tail;
+
+// The part of kExitLanguage that the stream ends with once `bytes` follow
+// a stream that ended with `matched` bytes of it. The command begins with
+// the only escape it holds, so the part begins at the last escape.
+size_t exitLanguageMatched(size_t matched, const char* bytes, size_t count) {
+  const size_t look = count < kExitLanguageSize ? count : kExitLanguageSize;
+  const char* from = bytes + count - look;
+  const void* escape = nullptr;
+  for (const char* p = bytes + count; p > from;) {
+    if (*--p == 27) {
+      escape = p;
+      break;
+    }
+  }
+  if (escape == nullptr) {
+    // No escape among the last bytes: the earlier part goes on only when
+    // every byte continues it.
+    if (matched == 0 || matched + count >= kExitLanguageSize) return 0;
+    return std::memcmp(bytes, kExitLanguage + matched, count) == 0 ? matched + count : 0;
+  }
+  const char* start = static_cast<const char*>(escape);
+  const size_t rest = static_cast<size_t>(bytes + count - start);
+  if (rest >= kExitLanguageSize) return 0;
+  return std::memcmp(start, kExitLanguage, rest) == 0 ? rest : 0;
+}
+
+// True when `bytes` would complete a command whose first `matched` bytes
+// end the stream.
+bool completesExitLanguage(size_t matched, const char* bytes, size_t count) {
+  if (matched == 0) return false;
+  const size_t need = kExitLanguageSize - matched;
+  return count >= need && std::memcmp(bytes, kExitLanguage + matched, need) == 0;
+}
+
 }  // namespace
 
 void resetOutput() {
   realOutputFailed = false;
   replayDropped = false;
   spool = SpoolState();
+  tail = ExitLanguageTail();
 }
 
 namespace {
@@ -211,7 +263,12 @@ void writeFiltered(const char* text) {
 
 void writeOutput(const char* bytes, size_t count) {
   int16_t handle = settings.outputHandle;
-  if (handle < 0 || spool.failure.failed) return;
+  if (handle < 0 || spool.failure.failed || count == 0) return;
+  if (tail.handle != handle) tail = ExitLanguageTail{handle, 0};
+  if (completesExitLanguage(tail.matched, bytes, count)) {
+    writeOutput(kEmptyPrint, sizeof kEmptyPrint - 1);  // leaves nothing matched
+  }
+  tail.matched = exitLanguageMatched(tail.matched, bytes, count);
   while (count > 0) {
     uint16_t piece = count > 32768 ? 32768 : static_cast<uint16_t>(count);
     int32_t written = dosWrite(handle, bytes, piece);

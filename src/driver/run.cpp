@@ -94,6 +94,18 @@ int reportSpoolFailure() {
   return 255;
 }
 
+// Standard input or a FIFO could not be kept whole: nothing is printed.
+int reportInputCopyFailure() {
+  const InputCopyFailure& failure = inputCopyFailure();
+  const int status =
+      reportWithReason("Error Copying", consoleText(failure.shown.c_str()), failure.reason);
+  listRestoreSlot(kFilesSlot);
+  listFreeAll();
+  listSaveSlot(kFilesSlot);
+  dosRemovePrivateDir();
+  return status;
+}
+
 int reportNoMemory() {
   if (settings.outputHandle >= 0) closeOutput();
   std::printf("\nCannot Allocate Enough Memory\n");
@@ -423,6 +435,7 @@ int runFolian(int argc, char** argv) {
   } else {
     expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
   }
+  if (inputCopyFailure().failed) return reportInputCopyFailure();
   if (!reconcileOptions(&error)) return refuseOptions(error);
   if (!allocateEngineBuffers()) return reportNoMemory();
 

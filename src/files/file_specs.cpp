@@ -74,12 +74,26 @@ std::vector<std::pair<std::string, std::string>>& shownNames() {
   return *names;
 }
 
+InputCopyFailure& copyFailure() {
+  static auto* failure = new InputCopyFailure;
+  return *failure;
+}
+
 // Standard input ("-") or a FIFO or device named by `shown`: copied into
 // the private directory, and the copy listed under that name.
 void addCopiedInput(const char* source, const std::string& shown, int slot, ListedTexts* listed) {
+  InputCopyFailure& failure = copyFailure();
+  if (failure.failed) return;  // the run ends without printing
   FindRecord record;
   std::string copy;
-  if (dosCopyInput(source, &copy, &record.date, &record.time) != 0) {
+  int16_t result = dosCopyInput(source, &copy, &record.date, &record.time);
+  if (result == kDosCannotKeep) {
+    failure.failed = true;
+    failure.shown = shown;
+    failure.reason = dosLastHostError();
+    return;
+  }
+  if (result != 0) {
     std::printf("\nCannot Open %s - Not Printed\n", shown.c_str());
     return;
   }
@@ -134,7 +148,10 @@ const char* shownPath(const char* path) {
   return path;
 }
 
+const InputCopyFailure& inputCopyFailure() { return copyFailure(); }
+
 void expandFileSpecs(int count, char** specs, int16_t mode) {
+  copyFailure() = InputCopyFailure();
   listClear();
   listSaveSlot(kFilesSlot);
   listSaveSlot(kSpecSlot);

@@ -110,3 +110,17 @@ void expandFileSpecs(int count, char** specs, int16_t mode);
 // The name a listed file goes by in reports and titles: the name of a
 // copied input, else `path` itself.
 const char* shownPath(const char* path);
+
+// An input that was read but could not be kept whole: standard input or a
+// FIFO larger than the input limit or than the room for temporary files,
+// or a copy that could not be written. Printing a part of it, or nothing,
+// would be a failure reported as success: expandFileSpecs records the
+// first such input (and copies no other), and the run driver then prints
+// "\nError Copying %s\n" with `shown`, the reason on standard error, and
+// ends with status 255 before anything is printed.
+struct InputCopyFailure {
+  bool failed = false;
+  std::string shown;   // "STDIN", or the specification
+  std::string reason;  // one line: what the host said
+};
+const InputCopyFailure& inputCopyFailure();

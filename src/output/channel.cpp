@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "files/files.h"
 #include "output/output.h"
+#include "printers/printers.h"
 #include "settings/settings.h"
 
 namespace {
@@ -61,6 +62,18 @@ const char* outputIsAnInput() {
     }
   }
   return nullptr;
+}
+
+// How a PDF output is drawn: titled after the first file of the list (as
+// the console names it, without its directory).
+PdfOutput pdfOutput() {
+  PdfOutput pdf;
+  listRestoreSlot(kFilesSlot);
+  if (const FileEntry* first = listFirst()) {
+    const std::string shown = shownPath(first->text);
+    pdf.title = shown.substr(shown.find_last_of("\\/") + 1);
+  }
+  return pdf;
 }
 
 // The refusal "Cannot Open", with `reason` or else what the host said. A
@@ -153,10 +166,9 @@ OutputRefusal openOutput() {
     s.outputHandle = dosOpenStandardOutput();
     if (s.outputHandle == -1) return cannotOpen();
     if (const char* input = outputIsAnInput()) return cannotOpen(input);
-    if (s.outputName == "Standard Output As PDF") {
-      dosClose(s.outputHandle);
-      s.outputHandle = dosOpenPdf(dosStandardOutputPath());
-      if (s.outputHandle == -1) return cannotOpen();
+    // "/O-.pdf": drawn into the same descriptor as the PCL comes.
+    if (s.outputName == "Standard Output As PDF" && !drawPdfInto(s.outputHandle, pdfOutput())) {
+      return cannotOpen();
     }
     return OutputRefusal();
   }
@@ -167,18 +179,14 @@ OutputRefusal openOutput() {
     if (s.outputHandle == -1) return cannotOpen();
     if (const char* input = outputIsAnInput()) return cannotOpen(input);
     if (dosEmptyFile(s.outputHandle) != 0) return cannotOpen();
-    if (isPdfName(s.outputName)) {
-      // The PCL gathers aside and is drawn as PDF into this file at the end.
-      std::string host;
-      if (!dosHandleHostPath(s.outputHandle, &host)) return cannotOpen();
-      dosClose(s.outputHandle);
-      s.outputHandle = dosOpenPdf(host);
-      if (s.outputHandle == -1) return cannotOpen();
-    }
+    // A PDF file is drawn as the PCL comes, through the descriptor just
+    // checked and locked, which is held until its last byte.
+    if (isPdfName(s.outputName) && !drawPdfInto(s.outputHandle, pdfOutput())) return cannotOpen();
     return OutputRefusal();
   }
   if (s.networkJobOn && startCapture() != 0) s.networkJobOn = 0;
-  s.outputHandle = dosOpen(s.outputName.c_str(), kDosWrite);
+  // outputName is "LPT1" to "LPT3" here.
+  s.outputHandle = openPrinterPort(s.outputName.back() - '0', pdfOutput());
   if (s.outputHandle == -1) return cannotOpen();
   if (const char* input = outputIsAnInput()) return cannotOpen(input);
   dosSetDeviceInfo(s.outputHandle, kDosRawDevice);

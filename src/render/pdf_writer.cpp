@@ -395,3 +395,9 @@ std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* erro
   }
   return std::make_unique<PdfWriter>(file, true, path);
 }
+
+std::unique_ptr<PageSink> makePdfSinkOnFile(FILE* file, const std::string& name,
+                                            std::string* error) {
+  if (openPdfFont(0, error) == nullptr) return nullptr;
+  return std::make_unique<PdfWriter>(file, true, name);
+}

@@ -116,6 +116,12 @@ int16_t dosFlush(int16_t handle);
 // or when a buffered write, the flush or the close failed.
 int16_t dosClose(int16_t handle);
 
+// Closes a handle whose output must not be delivered (an output refused
+// after it was opened): what it gathered is dropped, and its device is
+// finished as failed, so that a print command submits nothing and a file
+// nothing reached is left as it was.
+void dosAbandon(int16_t handle);
+
 // Reads up to `count` bytes, after writing out what this handle gathered.
 // Returns the bytes read, 0 at the end of the file, -1 on failure (also for
 // a handle opened for writing only).

@@ -423,6 +423,14 @@ int16_t dosClose(int16_t handle) {
   return ok ? 0 : -1;
 }
 
+void dosAbandon(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  if (!h) return;
+  h->bufferFill = 0;
+  h->failed = true;
+  dosClose(handle);
+}
+
 int32_t dosRead(int16_t handle, void* buffer, uint16_t count) {
   HostHandle* h = lookup(handle);
   if (!h || !h->canRead || !buffer) return -1;

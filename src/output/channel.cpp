@@ -77,12 +77,13 @@ PdfOutput pdfOutput() {
 }
 
 // The refusal "Cannot Open", with `reason` or else what the host said. A
-// handle already opened is closed again, nothing written to it.
+// handle already opened is given up, nothing written to it: a PDF file is
+// left as it was, a print command submits nothing.
 OutputRefusal cannotOpen(const char* reason = nullptr) {
   OutputRefusal refusal;
   refusal.kind = OutputRefusal::Kind::CannotOpen;
   refusal.reason = reason != nullptr ? std::string(reason) : dosLastHostError();
-  if (settings.outputHandle >= 0) dosClose(settings.outputHandle);
+  if (settings.outputHandle >= 0) dosAbandon(settings.outputHandle);
   settings.outputHandle = -1;
   return refusal;
 }

@@ -85,14 +85,21 @@ class PdfDevice : public DosDevice {
   }
 
   bool write(const char* bytes, size_t count) override {
+    fed_ = true;
     if (interpreter_->feed(bytes, count)) return true;
     noteFailure();
     return false;
   }
 
   bool finish(bool failed) override {
-    // A failed run's document is still completed: a file holds a valid PDF
-    // of what was drawn, and a print command is ended without it anyway.
+    // An output given up before anything was written gets nothing.
+    if (failed && !fed_) {
+      out_->finish(true);
+      return false;
+    }
+    // A run that failed on the way still completes its document: a file
+    // holds a valid PDF of what was drawn (a print command is ended
+    // without it).
     bool ok = interpreter_->finish() && !outFailed_;
     if (!ok && !failed) noteFailure();
     interpreter_.reset();
@@ -121,6 +128,7 @@ class PdfDevice : public DosDevice {
   // it goes, goes before it.
   std::unique_ptr<DosDevice> out_;
   bool outFailed_ = false;
+  bool fed_ = false;  // PCL was written to it
   std::unique_ptr<PageSink> sink_;
   std::unique_ptr<PclInterpreter> interpreter_;
 };

@@ -70,8 +70,9 @@ class StopSignalsHeld {
 void noteChildToStop(pid_t child);
 void forgetChildToStop(pid_t child);
 
-// The private directory a stop removes (null: none any more).
-void noteDirectoryToRemoveOnStop(const char* hostPath);
+// The private directory a stop removes (null: none any more): its host
+// path and its descriptor, which stays open as long as it is noted.
+void noteDirectoryToRemoveOnStop(const char* hostPath, int dirFd);
 
 // Private directory ------------------------------------------------------------
 

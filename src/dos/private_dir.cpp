@@ -82,7 +82,7 @@ bool makeUnder(const std::string& base) {
   privateDos = "C:" + host;
   useSeparator(&privateDos, '\\');
   privateOwner = getpid();
-  noteDirectoryToRemoveOnStop(privateHost.c_str());
+  noteDirectoryToRemoveOnStop(privateHost.c_str(), privateFd);
   return true;
 }
 
@@ -102,7 +102,7 @@ const std::string& dosPrivateDir() {
 
 void dosRemovePrivateDir() {
   if (privateHost.empty()) return;
-  noteDirectoryToRemoveOnStop(nullptr);
+  noteDirectoryToRemoveOnStop(nullptr, -1);
   if (privateOwner == getpid()) {
     // Emptied through its own descriptor; removed by its path only while
     // that path still names it.

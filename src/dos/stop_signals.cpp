@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +46,10 @@ volatile sig_atomic_t children[kMaxChildren] = {};
 // none. Written only with the stop signals blocked.
 char privateDirectory[4096] = {};
 volatile sig_atomic_t privateDirectoryOwner = 0;
+// Its descriptor, open from its making: the directory is emptied through
+// it, never through the path, which another user may have pointed
+// elsewhere in a TMPDIR writable by all.
+volatile sig_atomic_t privateDirectoryFd = -1;
 
 void writeConsole(const char* text) {
   size_t length = std::strlen(text);
@@ -95,11 +100,11 @@ void stopChildren() {
 }
 
 // Removes the files in the private directory (links are removed, never
-// followed) and the directory.
+// followed), then the directory while its path still names it.
 void removePrivateDirectory() {
   if (privateDirectory[0] == '\0' || privateDirectoryOwner != getpid()) return;
-  int fd = open(privateDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
+  const int fd = privateDirectoryFd;
+  if (fd >= 0 && lseek(fd, 0, SEEK_SET) == 0) {
     alignas(8) char entries[8192];
     ssize_t n;
     while ((n = getdents64(fd, entries, sizeof entries)) > 0) {
@@ -111,9 +116,14 @@ void removePrivateDirectory() {
         unlinkat(fd, name, 0);
       }
     }
-    close(fd);
   }
-  rmdir(privateDirectory);
+  struct stat made;
+  struct stat named;
+  if (fd >= 0 && fstat(fd, &made) == 0 &&
+      fstatat(AT_FDCWD, privateDirectory, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      made.st_dev == named.st_dev && made.st_ino == named.st_ino) {
+    rmdir(privateDirectory);
+  }
   privateDirectory[0] = '\0';
 }
 
@@ -173,10 +183,12 @@ void forgetChildToStop(pid_t child) {
   }
 }
 
-void noteDirectoryToRemoveOnStop(const char* hostPath) {
+void noteDirectoryToRemoveOnStop(const char* hostPath, int dirFd) {
   StopSignalsHeld held;
   privateDirectory[0] = '\0';
+  privateDirectoryFd = -1;
   if (!hostPath || std::strlen(hostPath) >= sizeof privateDirectory) return;
   std::strcpy(privateDirectory, hostPath);
+  privateDirectoryFd = dirFd;
   privateDirectoryOwner = getpid();
 }

@@ -16,16 +16,16 @@
 
 #include "charset/charset.h"
 #include "driver/driver.h"
-#include "engine/internal.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
 
 namespace {
 
-// A whole run of FOLIAN with `words` as its arguments; returns its status.
-int printRun(const std::vector<std::string>& words) {
+// A whole run of FOLIAN with `words` as its arguments, the engine taking
+// plain text as `taking` says; returns its status.
+int printRun(const std::vector<std::string>& words, TextTaking taking = TextTaking::InRuns) {
   ArgumentVector arguments("FOLIAN.EXE", words);
-  return runFolian(arguments.argc(), arguments.argv());
+  return runFolian(arguments.argc(), arguments.argv(), taking);
 }
 
 // The PCL and the report counts of the last run.
@@ -141,9 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (printed) {
     const std::string bulk = outcome();
     resetProgramState();
-    textRunsInBulk = false;
-    printRun(words);
-    textRunsInBulk = true;
+    printRun(words, TextTaking::ByteByByte);
     if (outcome() != bulk) {
       std::fprintf(stderr, "taking text in runs changed the output or the counts\n");
       std::abort();

@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The run driver keeps the variable only when it is shorter than 128
   // characters, and the value ends at its first NUL.
-  if (size >= sizeof environmentOptions) size = sizeof environmentOptions - 1;
+  if (size >= kEnvironmentOptionsLimit) size = kEnvironmentOptionsLimit - 1;
   size_t length = strnlen(reinterpret_cast<const char*>(data), size);
   // Exact-size heap copies, so that any read or write past the text or
   // the 128-byte token is caught.

@@ -97,8 +97,6 @@ void resetProgramState() {
   resetEngine();
   resetOutput();
   resetTemplates();
-  environmentOptions[0] = '\0';
-  environmentOptionsPresent = false;
 }
 
 std::vector<std::string> splitInput(const uint8_t* data, size_t size, char separator) {

@@ -32,12 +32,12 @@ void checkRefusal(const OptionError& error) {
 }
 
 // The start-up of the run driver up to the end of the reconciliation.
-void readAndReconcile(ArgumentVector& a) {
+void readAndReconcile(const char* environment, ArgumentVector& a) {
   recomputeFontGeometry();
   setStartupDefaults();
   int first = -1;
   OptionError error;
-  if (!readOptions(a.argc(), a.argv(), &first, &error)) {
+  if (!readOptions(environment, a.argc(), a.argv(), &first, &error)) {
     checkRefusal(error);
     return;
   }
@@ -83,13 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resetProgramState();
   std::vector<std::string> pieces = splitInput(data, size, '\0');
   const std::string& environment = pieces.front();
-  if (environment.size() < sizeof environmentOptions && !environment.empty()) {
-    std::memcpy(environmentOptions, environment.c_str(), environment.size() + 1);
-    environmentOptionsPresent = true;
-  }
+  const bool used = environment.size() < kEnvironmentOptionsLimit && !environment.empty();
   ArgumentVector arguments("FOLIAN.EXE",
                            std::vector<std::string>(pieces.begin() + 1, pieces.end()));
-  readAndReconcile(arguments);
+  readAndReconcile(used ? environment.c_str() : nullptr, arguments);
   resetProgramState();
   return 0;
 }

@@ -3,14 +3,12 @@
 // reports and totals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The copy of the FOLIAN environment value (used when shorter than 128
-// characters) and whether environment options are present. Written by the
-// run driver at start-up, read by readOptions.
-extern char environmentOptions[128];
-extern bool environmentOptionsPresent;
+#include "engine/engine.h"
+#include "settings/settings.h"
 
 // Refusals ------------------------------------------------------------------
 
@@ -44,7 +42,51 @@ struct OptionError {
 // its line end. Empty for Refusal::None.
 std::string refusalMessage(const OptionError& error);
 
+// Option table --------------------------------------------------------------
+
+// What an option's value is: the checks the reader makes before the
+// option's own rule, and what a front end can say of a refused value.
+enum class OptionValue : uint8_t {
+  Ignored,             // any value, ignored
+  Number,              // the value number, from low to high
+  OptionalNumber,      // no value, or the value number from low to high
+  OptionalLongNumber,  // no value, or the 32-bit conversion of the value, from low to high
+  Choice,              // one of a few letters or numbers (the rule checks them)
+  Text,                // a text shorter than `high` characters (any length when 0)
+};
+
+// `high` of a row whose limit is the lines a column holds at the moment
+// (after /A, /G and the indents read so far).
+constexpr int32_t kLinesAColumnHolds = -1;
+
+// One option letter. The value number handed to `apply` is -1 for no value
+// (and for a value that converts to -1), else the value's decimal
+// conversion (16-bit, or 32-bit for OptionalLongNumber); `apply` sets the
+// fields, or refuses with the refusal in *error.
+struct OptionRow {
+  char letter;           // upper case
+  OptionValue value;     // checked before `apply`
+  int32_t low;           // Number and the optional numbers: the accepted values
+  int32_t high;          // ... (kLinesAColumnHolds), or a Text's length limit
+  const char* accepted;  // the accepted values in words, for a front end's messages;
+                         // null for the numbers, which the limits say
+  // A flag that, already on, refuses the option (Refusal::TabOptionsTogether:
+  // /E and /S exclude each other); null for none.
+  uint8_t PrintSettings::*conflict;
+  bool (*apply)(const char* value, int32_t number, OptionError* error);
+};
+
+// The row of option `letter` (either case), or null for no such option.
+const OptionRow* findOption(char letter);
+
+// The upper limit of a row's number as it stands now.
+int32_t optionHigh(const OptionRow& row);
+
 // Option reader -------------------------------------------------------------
+
+// The FOLIAN variable's options are used when its value is shorter than
+// this; a longer value is ignored.
+constexpr size_t kEnvironmentOptionsLimit = 128;
 
 // Takes the next option of the environment text at *cursor into `token`
 // (room for 128 bytes) and advances the cursor. Returns 0 (a token is
@@ -58,13 +100,24 @@ int nextEnvOption(const char** cursor, char* token);
 // (the usage screen shows their numbers).
 bool applyOption(const char* token, OptionError* error);
 
-// Applies the environment options, then the command-line arguments up to
-// the first that does not begin with "/", or begins with it as a host path
-// that exists (dosIsHostFileSpec), or up to "--", which ends the options.
-// Sets *first to the index of the first file specification (argc when
-// there is none) and returns true; returns false with the refusal in
-// *error at the first option refused (*first is then not set).
-bool readOptions(int argc, char** argv, int* first, OptionError* error);
+// applyOption for a command-line argument: copied into scratchBuffer as
+// the token (an argument longer than it is cut; every value the options
+// keep is far shorter).
+bool applyArgument(const char* argument, OptionError* error);
+
+// Applies the options of the FOLIAN text `environment` (null: none; the run
+// driver passes it when shorter than 128 characters).
+// Returns false with the refusal in *error at the first option refused.
+bool readEnvironmentOptions(const char* environment, OptionError* error);
+
+// Applies the environment options (readEnvironmentOptions), then the
+// command-line arguments up to the first that does not begin with "/", or
+// begins with it as a host path that exists (dosIsHostFileSpec), or up to
+// "--", which ends the options. Sets *first to the index of the first file
+// specification (argc when there is none) and returns true; returns false
+// with the refusal in *error at the first option refused (*first is then
+// not set).
+bool readOptions(const char* environment, int argc, char** argv, int* first, OptionError* error);
 
 // Reconciliation --------------------------------------------------------------
 
@@ -102,8 +155,11 @@ void printUsageScreen();
 
 // Run -------------------------------------------------------------------------
 
-// The whole main program; returns the exit status.
-int runFolian(int argc, char** argv);
+// The whole main program; returns the exit status. Every call is a run of
+// its own: nothing of an earlier call is carried over (the modules' own
+// state is theirs to reset). `taking` is how the engine takes plain text
+// (the fuzz targets compare both ways).
+int runFolian(int argc, char** argv, TextTaking taking = TextTaking::InRuns);
 
 // The job header of the current settings, in scratchBuffer; returns its
 // length.

@@ -2,6 +2,8 @@
 // command line, applied one by one to the settings record. An option that
 // cannot be understood is refused: the reader stops there and says why.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -206,195 +208,303 @@ bool applyMacro(const char* value, OptionError* error) {
   return true;
 }
 
-}  // namespace
+// The rules of each option's value ------------------------------------------
+//
+// Each takes the value text and the number the row's kind checked (the
+// value number, or the 32-bit conversion for /N; -1 for no value) and sets
+// the fields; the checks of the row's kind have passed.
 
-bool applyOption(const char* token, OptionError* error) {
+bool applyAltFont(const char*, int32_t, OptionError*) {
+  applyAltFont(readAltFontBlock());
+  return true;
+}
+
+bool applyBinder(const char* value, int32_t number, OptionError* error) {
   PrintSettings& s = settings;
-  const char letter = upperAscii(token[1]);
-  const char* value = letter == '\0' ? token + 1 : token + 2;
-  const int16_t number = value[0] == '\0' ? int16_t{-1} : decimalValue(value);
   const char c = upperAscii(value[0]);
+  if (c == 'L' || c == 'V') {
+    s.binderMode = 1;
+  } else if (c == 'H' || c == 'S') {
+    s.binderMode = 2;
+  } else if (c == 'N') {
+    // Binder format without hole-punch markers: long-edge binding that
+    // may follow the duplex binding, as a /B without value.
+    s.binderMode = 1;
+    switchOn(s.noHolePunchMarkers);
+  } else if (number == -1 || number == 0) {
+    s.binderMode = 1;
+  } else if (number == 1) {
+    s.binderMode = 2;
+  } else {
+    return outOfRange(error, 'B');
+  }
+  s.bindingDefaulted = value[0] == '\0' || c == 'N' ? 1 : 0;
+  return true;
+}
 
-  switch (letter) {
-    case 'A':
-      applyAltFont(readAltFontBlock());
-      break;
-    case 'B':
-      if (c == 'L' || c == 'V') {
-        s.binderMode = 1;
-      } else if (c == 'H' || c == 'S') {
-        s.binderMode = 2;
-      } else if (c == 'N') {
-        // Binder format without hole-punch markers: long-edge binding that
-        // may follow the duplex binding, as a /B without value.
-        s.binderMode = 1;
-        switchOn(s.noHolePunchMarkers);
-      } else if (number == -1 || number == 0) {
-        s.binderMode = 1;
-      } else if (number == 1) {
-        s.binderMode = 2;
-      } else {
-        return outOfRange(error, letter);
-      }
-      s.bindingDefaulted = value[0] == '\0' || c == 'N' ? 1 : 0;
-      break;
-    case 'C':
-      if (number < 1 || number > 5) return outOfRange(error, letter);
-      s.columnsPerPage = number;
-      break;
-    case 'D':
-      if (c == 'L' || c == 'V') {
-        s.duplexMode = 1;
-      } else if (c == 'H' || c == 'S') {
-        s.duplexMode = 2;
-      } else if (c == 'M') {
-        switchOn(s.manualDuplex);
-        if (s.duplexMode == 0) s.duplexMode = 1;
-      } else if (number == -1 || number == 0) {
-        s.duplexMode = 1;
-      } else if (number == 1) {
-        s.duplexMode = 2;
-      } else {
-        return outOfRange(error, letter);
-      }
-      s.duplexDefaulted = value[0] == '\0' ? 1 : 0;
-      break;
-    case 'E':
-      // /E and /S cannot be used together.
-      if (s.tabStopsOn) return refuse(error, Refusal::TabOptionsTogether, letter);
-      if (number < 1 || number > 10) return outOfRange(error, letter);
-      switchOn(s.expandTabsOn);
-      s.tabWidth = number;
-      break;
-    case 'F':
-      if (number == -1 || c == '0') {
-        switchOn(s.noFrameLines);
-      } else if (c == '1') {
-        switchOn(s.squeezeBlankLines);
-      } else if (c == '2') {
-        switchOn(s.formFeedAsLineEnd);
-      } else if (c == '3') {
-        switchOn(s.compressText);
-      } else if (c == 'C') {
-        s.pageFormat = 0;
-      } else if (c == 'P') {
-        s.pageFormat = 1;
-      } else {
-        return outOfRange(error, letter);
-      }
-      break;
-    case 'G':
-      // The paper decides the lines a column can hold: later options (/L)
-      // are checked against it, as after /A.
-      if (paperFromName(value, &s.paper) != 0) return outOfRange(error, letter);
-      recomputeFontGeometry();
-      break;
-    case 'H':
-      return applyHeader(value, error);
-    case 'I':
-      return applyIndent(value, error);
-    case 'J':
-      if (std::strlen(value) >= kNetworkArgsLimit) return outOfRange(error, letter);
-      if (value[0] == '\0') {
-        if (s.networkJobArgs[0] == '\0') s.networkJobArgs[1] = '\0';
-        s.networkJobArgs[0] = ' ';
-      } else {
-        std::snprintf(s.networkJobArgs, sizeof s.networkJobArgs, "/J %s", value);
-      }
-      switchOn(s.networkJobOn);
-      break;
-    case 'K':
-      switchOn(s.keepFilesTogether);
-      break;
-    case 'L':
-      if (number < 10 || number > s.maxLinesPerColumn) return outOfRange(error, letter);
-      s.linesPerColumn = number;
-      switchOn(s.linesPerColumnGiven);
-      break;
-    case 'M':
-      return applyMacro(value, error);
-    case 'N': {
-      if (number == -1) {
-        switchOn(s.lineNumbersOn);
-        break;
-      }
-      int64_t every = longValue(value);
-      if (every < 0 || every > 100) return outOfRange(error, letter);
-      if (every == 0) {
-        s.lineNumberEvery = 1;
-        switchOn(s.lineNumberRestart);
-      } else {
-        s.lineNumberEvery = static_cast<int32_t>(every);
-      }
-      switchOn(s.lineNumbersOn);
-      break;
-    }
-    case 'O':
-      switch (applyOutputOption(value)) {
-        case kOutputOptionOk:
-          break;
-        case kOutputOptionComPort:
-          return refuse(error, Refusal::ComPort, letter);
-        default:
-          return outOfRange(error, letter);
-      }
-      break;
-    case 'P':
-      if (number == -1) {
-        s.paperSource = 1;
-      } else if (number == 1 || number == 2 || number == 4) {
-        s.paperSource = number;
-      } else {
-        return outOfRange(error, letter);
-      }
-      break;
-    case 'R':
-      return applyRange(value, error);
-    case 'S':
-      if (s.expandTabsOn) return refuse(error, Refusal::TabOptionsTogether, letter);
-      if (number < 1 || number > 10) return outOfRange(error, letter);
-      switchOn(s.tabStopsOn);
-      s.tabWidth = number;
-      break;
-    case 'T':
-      if (number == -1) {
-        s.titleTemplate[0] = '\0';
-        s.titleOn = 0;
-      } else {
-        s.titleOn = 1;
-        copyText(s.titleTemplate, value, kTemplateTextSize);
-      }
-      break;
-    case 'U':
-      if (number < 1 || number > 255) return outOfRange(error, letter);
-      s.escapeSubstitute = static_cast<uint8_t>(number);
-      break;
-    case 'W':
-      if (number >= 1 && number <= 40) {
-        s.wrapIndent = number;
-      } else if (number == 0 || number == -1) {
-        s.truncateLongLines = 1;
-      } else {
-        return outOfRange(error, letter);
-      }
-      break;
-    case 'X':
-      if (number < 1) return outOfRange(error, letter);
-      s.copies = number;
-      break;
-    case 'Z':
-      if (number == -1 || number == 1 || c == 'A') {
-        s.alphabetizeMode = 1;
-      } else if (number == 2 || c == 'F') {
-        s.alphabetizeMode = 2;
-      } else {
-        return outOfRange(error, letter);
-      }
-      break;
-    default:
-      return refuse(error, Refusal::UnknownOption, letter);
+bool applyColumns(const char*, int32_t number, OptionError*) {
+  settings.columnsPerPage = static_cast<int16_t>(number);
+  return true;
+}
+
+bool applyDuplex(const char* value, int32_t number, OptionError* error) {
+  PrintSettings& s = settings;
+  const char c = upperAscii(value[0]);
+  if (c == 'L' || c == 'V') {
+    s.duplexMode = 1;
+  } else if (c == 'H' || c == 'S') {
+    s.duplexMode = 2;
+  } else if (c == 'M') {
+    switchOn(s.manualDuplex);
+    if (s.duplexMode == 0) s.duplexMode = 1;
+  } else if (number == -1 || number == 0) {
+    s.duplexMode = 1;
+  } else if (number == 1) {
+    s.duplexMode = 2;
+  } else {
+    return outOfRange(error, 'D');
+  }
+  s.duplexDefaulted = value[0] == '\0' ? 1 : 0;
+  return true;
+}
+
+bool applyExpandTabs(const char*, int32_t number, OptionError*) {
+  switchOn(settings.expandTabsOn);
+  settings.tabWidth = static_cast<int16_t>(number);
+  return true;
+}
+
+bool applyFormat(const char* value, int32_t number, OptionError* error) {
+  PrintSettings& s = settings;
+  const char c = upperAscii(value[0]);
+  if (number == -1 || c == '0') {
+    switchOn(s.noFrameLines);
+  } else if (c == '1') {
+    switchOn(s.squeezeBlankLines);
+  } else if (c == '2') {
+    switchOn(s.formFeedAsLineEnd);
+  } else if (c == '3') {
+    switchOn(s.compressText);
+  } else if (c == 'C') {
+    s.pageFormat = 0;
+  } else if (c == 'P') {
+    s.pageFormat = 1;
+  } else {
+    return outOfRange(error, 'F');
   }
   return true;
+}
+
+bool applyPaper(const char* value, int32_t, OptionError* error) {
+  // The paper decides the lines a column can hold: later options (/L) are
+  // checked against it, as after /A.
+  if (paperFromName(value, &settings.paper) != 0) return outOfRange(error, 'G');
+  recomputeFontGeometry();
+  return true;
+}
+
+bool applyHeaderOption(const char* value, int32_t, OptionError* error) {
+  return applyHeader(value, error);
+}
+
+bool applyIndentOption(const char* value, int32_t, OptionError* error) {
+  return applyIndent(value, error);
+}
+
+bool applyNetworkJob(const char* value, int32_t, OptionError*) {
+  PrintSettings& s = settings;
+  if (value[0] == '\0') {
+    if (s.networkJobArgs[0] == '\0') s.networkJobArgs[1] = '\0';
+    s.networkJobArgs[0] = ' ';
+  } else {
+    std::snprintf(s.networkJobArgs, sizeof s.networkJobArgs, "/J %s", value);
+  }
+  switchOn(s.networkJobOn);
+  return true;
+}
+
+bool applyKeep(const char*, int32_t, OptionError*) {
+  switchOn(settings.keepFilesTogether);
+  return true;
+}
+
+bool applyLines(const char*, int32_t number, OptionError*) {
+  settings.linesPerColumn = static_cast<int16_t>(number);
+  switchOn(settings.linesPerColumnGiven);
+  return true;
+}
+
+bool applyMacroOption(const char* value, int32_t, OptionError* error) {
+  return applyMacro(value, error);
+}
+
+bool applyLineNumbers(const char*, int32_t every, OptionError*) {
+  PrintSettings& s = settings;
+  if (every == 0) {
+    s.lineNumberEvery = 1;
+    switchOn(s.lineNumberRestart);
+  } else if (every > 0) {
+    s.lineNumberEvery = every;
+  }
+  switchOn(s.lineNumbersOn);
+  return true;
+}
+
+bool applyOutput(const char* value, int32_t, OptionError* error) {
+  switch (applyOutputOption(value)) {
+    case kOutputOptionOk:
+      return true;
+    case kOutputOptionComPort:
+      return refuse(error, Refusal::ComPort, 'O');
+    default:
+      return outOfRange(error, 'O');
+  }
+}
+
+bool applyPaperSource(const char*, int32_t number, OptionError* error) {
+  if (number == -1) {
+    settings.paperSource = 1;
+  } else if (number == 1 || number == 2 || number == 4) {
+    settings.paperSource = static_cast<int16_t>(number);
+  } else {
+    return outOfRange(error, 'P');
+  }
+  return true;
+}
+
+bool applyRangeOption(const char* value, int32_t, OptionError* error) {
+  return applyRange(value, error);
+}
+
+bool applyTabStops(const char*, int32_t number, OptionError*) {
+  switchOn(settings.tabStopsOn);
+  settings.tabWidth = static_cast<int16_t>(number);
+  return true;
+}
+
+bool applyTitle(const char* value, int32_t number, OptionError*) {
+  PrintSettings& s = settings;
+  if (number == -1) {
+    s.titleTemplate[0] = '\0';
+    s.titleOn = 0;
+  } else {
+    s.titleOn = 1;
+    copyText(s.titleTemplate, value, kTemplateTextSize);
+  }
+  return true;
+}
+
+bool applyEscapeSubstitute(const char*, int32_t number, OptionError*) {
+  settings.escapeSubstitute = static_cast<uint8_t>(number);
+  return true;
+}
+
+bool applyWrap(const char*, int32_t number, OptionError*) {
+  if (number >= 1) {
+    settings.wrapIndent = static_cast<int16_t>(number);
+  } else {
+    settings.truncateLongLines = 1;  // no value, or 0
+  }
+  return true;
+}
+
+bool applyCopies(const char*, int32_t number, OptionError*) {
+  settings.copies = static_cast<int16_t>(number);
+  return true;
+}
+
+bool applyAlphabetize(const char* value, int32_t number, OptionError* error) {
+  const char c = upperAscii(value[0]);
+  if (number == -1 || number == 1 || c == 'A') {
+    settings.alphabetizeMode = 1;
+  } else if (number == 2 || c == 'F') {
+    settings.alphabetizeMode = 2;
+  } else {
+    return outOfRange(error, 'Z');
+  }
+  return true;
+}
+
+// The option table, one row per letter in letter order: the value's kind
+// and limits, the words a message gives for the values of the others, the
+// flag that excludes the option, and the rule that sets the fields.
+constexpr OptionRow kOptions[] = {
+    {'A', OptionValue::Ignored, 0, 0, "no value", nullptr, applyAltFont},
+    {'B', OptionValue::Choice, 0, 0, "L, S or N", nullptr, applyBinder},
+    {'C', OptionValue::Number, 1, 5, nullptr, nullptr, applyColumns},
+    {'D', OptionValue::Choice, 0, 0, "L, S or M", nullptr, applyDuplex},
+    {'E', OptionValue::Number, 1, 10, nullptr, &PrintSettings::tabStopsOn, applyExpandTabs},
+    {'F', OptionValue::Choice, 0, 0, "0, 1, 2, 3, C or P", nullptr, applyFormat},
+    {'G', OptionValue::Choice, 0, 0, "LETTER, A4 or LEGAL", nullptr, applyPaper},
+    {'H', OptionValue::Text, 0, 0, "a template or @FILE", nullptr, applyHeaderOption},
+    {'I', OptionValue::Text, 0, 0, "L, R, T or B and a number", nullptr, applyIndentOption},
+    {'J', OptionValue::Text, 0, kNetworkArgsLimit, "at most 44 characters", nullptr,
+     applyNetworkJob},
+    {'K', OptionValue::Ignored, 0, 0, "no value", nullptr, applyKeep},
+    {'L', OptionValue::Number, 10, kLinesAColumnHolds, nullptr, nullptr, applyLines},
+    {'M', OptionValue::Text, 0, kMacroSpecLimit, "at most 99 characters", nullptr,
+     applyMacroOption},
+    {'N', OptionValue::OptionalLongNumber, 0, 100, nullptr, nullptr, applyLineNumbers},
+    {'O', OptionValue::Text, 0, 0, "a port, a file or -", nullptr, applyOutput},
+    {'P', OptionValue::Choice, 0, 0, "1, 2 or 4", nullptr, applyPaperSource},
+    {'R', OptionValue::Text, 0, 0, "FIRST-LAST", nullptr, applyRangeOption},
+    {'S', OptionValue::Number, 1, 10, nullptr, &PrintSettings::expandTabsOn, applyTabStops},
+    {'T', OptionValue::Text, 0, 0, "a template", nullptr, applyTitle},
+    {'U', OptionValue::Number, 1, 255, nullptr, nullptr, applyEscapeSubstitute},
+    {'W', OptionValue::OptionalNumber, 0, 40, nullptr, nullptr, applyWrap},
+    {'X', OptionValue::Number, 1, 32767, nullptr, nullptr, applyCopies},
+    {'Z', OptionValue::Choice, 0, 0, "A or F", nullptr, applyAlphabetize},
+};
+
+}  // namespace
+
+const OptionRow* findOption(char letter) {
+  const char upper = upperAscii(letter);
+  for (const OptionRow& row : kOptions) {
+    if (row.letter == upper) return &row;
+  }
+  return nullptr;
+}
+
+int32_t optionHigh(const OptionRow& row) {
+  return row.high == kLinesAColumnHolds ? settings.maxLinesPerColumn : row.high;
+}
+
+bool applyOption(const char* token, OptionError* error) {
+  const char letter = upperAscii(token[1]);
+  const char* value = letter == '\0' ? token + 1 : token + 2;
+  const OptionRow* row = findOption(letter);
+  if (row == nullptr) return refuse(error, Refusal::UnknownOption, letter);
+  // The value number: -1 for no value (and for a value that converts to
+  // -1, which therefore counts as none).
+  int32_t number = value[0] == '\0' ? -1 : decimalValue(value);
+  if (row->conflict != nullptr && settings.*(row->conflict)) {
+    return refuse(error, Refusal::TabOptionsTogether, letter);
+  }
+  switch (row->value) {
+    case OptionValue::Number:
+      if (number < row->low || number > optionHigh(*row)) return outOfRange(error, letter);
+      break;
+    case OptionValue::OptionalLongNumber:
+      if (number != -1) {
+        number = static_cast<int32_t>(std::clamp<int64_t>(longValue(value), INT32_MIN, INT32_MAX));
+      }
+      [[fallthrough]];
+    case OptionValue::OptionalNumber:
+      if (number != -1 && (number < row->low || number > row->high)) {
+        return outOfRange(error, letter);
+      }
+      break;
+    case OptionValue::Text:
+      if (row->high != 0 && std::strlen(value) >= static_cast<size_t>(row->high)) {
+        return outOfRange(error, letter);
+      }
+      break;
+    case OptionValue::Ignored:
+    case OptionValue::Choice:
+      break;
+  }
+  return row->apply(value, number, error);
 }
 
 int nextEnvOption(const char** cursor, char* token) {
@@ -431,16 +541,19 @@ int nextEnvOption(const char** cursor, char* token) {
   return 0;
 }
 
-bool readOptions(int argc, char** argv, int* first, OptionError* error) {
-  if (environmentOptionsPresent) {
-    const char* cursor = environmentOptions;
-    for (;;) {
-      int result = nextEnvOption(&cursor, scratchBuffer);
-      if (result == -1) break;
-      if (result == -2) return refuse(error, Refusal::EnvironmentWord);
-      if (!applyOption(scratchBuffer, error)) return false;
-    }
+bool readEnvironmentOptions(const char* environment, OptionError* error) {
+  if (environment == nullptr) return true;
+  const char* cursor = environment;
+  for (;;) {
+    int result = nextEnvOption(&cursor, scratchBuffer);
+    if (result == -1) return true;
+    if (result == -2) return refuse(error, Refusal::EnvironmentWord);
+    if (!applyOption(scratchBuffer, error)) return false;
   }
+}
+
+bool readOptions(const char* environment, int argc, char** argv, int* first, OptionError* error) {
+  if (!readEnvironmentOptions(environment, error)) return false;
   for (int i = 1; i < argc; ++i) {
     // "--" ends the options; a host path that begins with "/" is a file
     // specification, not an option.
@@ -452,11 +565,15 @@ bool readOptions(int argc, char** argv, int* first, OptionError* error) {
       *first = i;
       return true;
     }
-    // An argument longer than the scratch area is cut: every value the
-    // options keep is far shorter.
-    copyText(scratchBuffer, argv[i], kScratchSize - 1);
-    if (!applyOption(scratchBuffer, error)) return false;
+    if (!applyArgument(argv[i], error)) return false;
   }
   *first = argc;
   return true;
+}
+
+bool applyArgument(const char* argument, OptionError* error) {
+  // An argument longer than the scratch area is cut: every value the
+  // options keep is far shorter.
+  copyText(scratchBuffer, argument, kScratchSize - 1);
+  return applyOption(scratchBuffer, error);
 }

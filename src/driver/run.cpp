@@ -14,18 +14,29 @@
 #include "settings/settings.h"
 #include "titles/titles.h"
 
-char environmentOptions[128];
-bool environmentOptionsPresent = false;
-
 namespace {
 
 constexpr char kProgramName[] = "FOLIAN.EXE";
 constexpr char kHostPapersizePath[] = "/etc/papersize";  // Debian's system paper
 
-// Each file's own counts are taken from the totals after the previous
-// file's report.
-int32_t prevColumns = 0;
-uint32_t prevSides = 0;
+// What one run keeps from file to file, made fresh for every run (a
+// program that calls runFolian again, as the fuzz targets do, starts from
+// nothing).
+struct RunState {
+  TextTaking taking = TextTaking::InRuns;  // how the engine takes plain text
+  // The output is opened when the first file is about to print, so that a
+  // run that prints nothing starts no print job and no connection.
+  bool outputOpened = false;
+  // Each file's own counts are taken from the totals after the previous
+  // file's report.
+  int32_t prevColumns = 0;
+  uint32_t prevSides = 0;
+  // Totals when the file started, from which a page range's corrections
+  // are made: they cover the file's own pages in the range only, never
+  // less than nothing, and keep what earlier copies printed.
+  int32_t columnsAtFileStart = 0;
+  uint32_t sidesAtFileStart = 0;
+};
 
 const char* plural(long count) { return count == 1 ? "" : "s"; }
 
@@ -43,12 +54,11 @@ void printBanner() {
               kProgramName[3], kProgramName[4], kProgramName[5], version, "");
 }
 
-void readEnvironment() {
+// The FOLIAN variable's options when its value is shorter than 128
+// characters (a longer one is ignored without a word); null without them.
+const char* environmentOptions() {
   const char* value = dosGetEnv("FOLIAN");
-  if (value == nullptr || std::strlen(value) >= sizeof environmentOptions) return;
-  std::strcpy(environmentOptions, value);
-  environmentOptionsPresent = true;
-  std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environmentOptions);
+  return value != nullptr && std::strlen(value) < kEnvironmentOptionsLimit ? value : nullptr;
 }
 
 // The output failures that end the run. Each prints its message (the
@@ -120,19 +130,15 @@ constexpr int kRunGoesOn = -1;
 // Exit status of a run whose macro file could not be downloaded.
 constexpr int kMacroDownloadFailed = 20;
 
-// The output is opened when the first file is about to print, so that a
-// run that prints nothing starts no print job and no connection.
-bool outputOpened = false;
-
 // Opens the output, sends the job header straight to it, then (once per
 // run) the macro file. Returns kRunGoesOn, the exit status when the output
 // cannot be opened, or kMacroDownloadFailed (the output closed) when the
 // download fails.
-int startJob() {
-  if (!settings.dryRun && !outputOpened) {
+int startJob(RunState& run) {
+  if (!settings.dryRun && !run.outputOpened) {
     const OutputRefusal refusal = openOutput();
     if (refusal.kind != OutputRefusal::Kind::None) return reportCannotOpen(refusal);
-    outputOpened = true;
+    run.outputOpened = true;
   }
   int length = buildJobHeader();
   writeOutput(scratchBuffer, static_cast<size_t>(length));
@@ -150,12 +156,6 @@ int startJob() {
   return kRunGoesOn;
 }
 
-// Totals when the file started, from which a page range's corrections are
-// made: they cover the file's own pages in the range only, never less than
-// nothing, and keep what earlier copies printed.
-int32_t columnsAtFileStart = 0;
-uint32_t sidesAtFileStart = 0;
-
 // What the engine composed since the file started, less `skipped`, at least 0.
 uint32_t lessSkipped(int64_t composed, int64_t skipped) {
   return static_cast<uint32_t>(composed > skipped ? composed - skipped : 0);
@@ -165,35 +165,35 @@ uint32_t lessSkipped(int64_t composed, int64_t skipped) {
 // on a terminal only.
 const char* counterErased() { return dosConsoleIsTerminal() ? "\b\b\b\b\b\b" : ""; }
 
-void reportFile() {
+void reportFile(RunState& run) {
   PrintSettings& s = settings;
   const uint32_t rangeFirst = s.rangeFirst[kRangePages];
   const bool reached = s.pageNumber >= rangeFirst;
   if (s.pageFormat == 0) {
     if (s.rangeOn[kRangePages]) {
       uint32_t columns = reached ? s.pageNumber - rangeFirst + 1 : 0;
-      s.columnsPrinted = static_cast<int32_t>(columnsAtFileStart + columns);
-      s.sidesPrinted = sidesAtFileStart + lessSkipped(s.sidesPrinted - sidesAtFileStart,
-                                                      (rangeFirst - 1) / s.columnsPerPage);
+      s.columnsPrinted = static_cast<int32_t>(run.columnsAtFileStart + columns);
+      s.sidesPrinted = run.sidesAtFileStart + lessSkipped(s.sidesPrinted - run.sidesAtFileStart,
+                                                          (rangeFirst - 1) / s.columnsPerPage);
     }
-    uint32_t columns = static_cast<uint32_t>(s.columnsPrinted - prevColumns);
+    uint32_t columns = static_cast<uint32_t>(s.columnsPrinted - run.prevColumns);
     std::printf("%s   %3u Column%s Printed", counterErased(), columns, plural(columns));
-    prevColumns = s.columnsPrinted;
+    run.prevColumns = s.columnsPrinted;
   } else {
     if (s.rangeOn[kRangePages]) {
       s.pageNumber = reached ? s.pageNumber - rangeFirst + 1 : 0;
-      s.sidesPrinted = sidesAtFileStart + s.pageNumber;
+      s.sidesPrinted = run.sidesAtFileStart + s.pageNumber;
       s.columnsPrinted = static_cast<int32_t>(
-          columnsAtFileStart +
-          lessSkipped(s.columnsPrinted - columnsAtFileStart,
+          run.columnsAtFileStart +
+          lessSkipped(s.columnsPrinted - run.columnsAtFileStart,
                       static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
     }
     std::printf("%s   %3u Page%s Printed", counterErased(), s.pageNumber, plural(s.pageNumber));
   }
   if (!s.keepFilesTogether) {
-    uint32_t sheets = sheetsFor(s.sidesPrinted - prevSides);
+    uint32_t sheets = sheetsFor(s.sidesPrinted - run.prevSides);
     std::printf(" On %u Sheet%s Of Paper", sheets, plural(sheets));
-    prevSides = s.sidesPrinted;
+    run.prevSides = s.sidesPrinted;
   }
   std::printf("\n");
 }
@@ -209,7 +209,7 @@ void setFileName(const char* shown) {
 
 // Prints one file. Returns kRunGoesOn, or the status the run ends with (the
 // file's input is then still open).
-int printFile(const FileEntry* entry) {
+int printFile(RunState& run, const FileEntry* entry) {
   PrintSettings& s = settings;
   // The console shows names as the host holds them, control bytes shown
   // plainly; a copied input by the name it goes by.
@@ -228,7 +228,7 @@ int printFile(const FileEntry* entry) {
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
   if (s.filesPrinted == 0) {
-    if (int status = startJob(); status != kRunGoesOn) return status;
+    if (int status = startJob(run); status != kRunGoesOn) return status;
   }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
@@ -238,31 +238,31 @@ int printFile(const FileEntry* entry) {
   beginFile();
   if (dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
-  columnsAtFileStart = s.columnsPrinted;
-  sidesAtFileStart = s.sidesPrinted;
-  composeFile();
+  run.columnsAtFileStart = s.columnsPrinted;
+  run.sidesAtFileStart = s.sidesPrinted;
+  composeFile(run.taking);
   if (spoolFailed()) return reportSpoolFailure();
   // The file is reported printed only once its bytes are out: a run whose
   // output failed stops here rather than count columns that never left.
   if (!flushOutput()) return reportWriteFailure();
   ++s.filesPrinted;
-  reportFile();
+  reportFile(run);
   dosClose(s.inputHandle);
   s.inputHandle = -1;
   return kRunGoesOn;
 }
 
 // One pass over the file list. Returns as printFile.
-int printPass() {
+int printPass(RunState& run) {
   listRestoreSlot(kFilesSlot);
   for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {
-    if (int status = printFile(e); status != kRunGoesOn) return status;
+    if (int status = printFile(run, e); status != kRunGoesOn) return status;
   }
   return kRunGoesOn;
 }
 
 // The copy and pass loop. Returns as printFile.
-int printCopies() {
+int printCopies(RunState& run) {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
     // The side a copy starts on is the side the paper is on: after an odd
@@ -277,11 +277,11 @@ int printCopies() {
         s.filesPrinted = 0;
         s.columnsPrinted = 0;
         s.sidesPrinted = 0;
-        prevColumns = 0;
-        prevSides = 0;
+        run.prevColumns = 0;
+        run.prevSides = 0;
         s.currentSide = 1;
       }
-      if (int status = printPass(); status != kRunGoesOn) return status;
+      if (int status = printPass(run); status != kRunGoesOn) return status;
       if (s.dryRun) return kRunGoesOn;
       if (engine.heldColumns != 0) {
         spoolFlush();
@@ -399,21 +399,21 @@ int answerHostQuestion(int argc, char** argv) {
   return 0;
 }
 
-int runFolian(int argc, char** argv) {
+int runFolian(int argc, char** argv, TextTaking taking) {
   PrintSettings& s = settings;
   if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
-  outputOpened = false;
+  RunState run;
+  run.taking = taking;
   // With /O- the listing goes to standard output: the console, banner
   // first, goes to standard error.
-  const char* environment = dosGetEnv("FOLIAN");
-  if (standardOutputChosen(
-          environment != nullptr && std::strlen(environment) < 128 ? environment : nullptr, argc,
-          argv) &&
-      !dosConsoleToStandardError()) {
+  const char* environment = environmentOptions();
+  if (standardOutputChosen(environment, argc, argv) && !dosConsoleToStandardError()) {
     return 255;
   }
   printBanner();
-  readEnvironment();
+  if (environment != nullptr) {
+    std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environment);
+  }
   s.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
   recomputeFontGeometry();
   setStartupDefaults();
@@ -426,7 +426,7 @@ int runFolian(int argc, char** argv) {
 
   int first = argc;
   OptionError error;
-  if (!readOptions(argc, argv, &first, &error)) return refuseOptions(error);
+  if (!readOptions(environment, argc, argv, &first, &error)) return refuseOptions(error);
   recomputeFontGeometry();
   char standardInput[] = "-";
   char* fromInput[] = {standardInput};
@@ -445,7 +445,7 @@ int runFolian(int argc, char** argv) {
       listSort();
       listSaveSlot(kFilesSlot);
     }
-    if (int status = printCopies(); status != kRunGoesOn) return stopRun(status);
+    if (int status = printCopies(run); status != kRunGoesOn) return stopRun(status);
   }
 
   // With files kept together the last side is ejected by the closing
@@ -458,7 +458,7 @@ int runFolian(int argc, char** argv) {
   listFreeAll();
   listSaveSlot(kFilesSlot);
   releaseEngineBuffers();
-  if (s.outputKind == 1 && outputOpened && s.filesPrinted == 0) {
+  if (s.outputKind == 1 && run.outputOpened && s.filesPrinted == 0) {
     closeOutput();
     dosDelete(s.outputName.c_str());
   }

@@ -81,7 +81,14 @@ void releaseEngineBuffers();
 // a part file of a held column has failed (spoolFailed: the run ends). Any
 // bytes are taken: no input overruns a buffer, loops or grows memory. An
 // empty file writes nothing (no startFile, no endFile).
-void composeFile();
+//
+// Plain bytes (printable ones and blanks that need none of the special
+// rules) are taken in runs, sixteen at a time where the processor can;
+// TextTaking::ByteByByte takes every byte on its own, the reference the
+// tests and the fuzz targets compare the runs with: the paper and the
+// counts are the same byte for byte.
+enum class TextTaking : uint8_t { InRuns, ByteByByte };
+void composeFile(TextTaking taking = TextTaking::InRuns);
 
 // A segment is complete in lineBuffer: count it, apply the line range,
 // change or start the column as needed, and write it.

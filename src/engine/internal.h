@@ -11,11 +11,6 @@
 char* wrapTail();
 size_t wrapTailCapacity();
 
-// Takes runs of plain bytes (printable bytes and blanks that need none of
-// the special rules) in bulk instead of one at a time; the result is the
-// same byte for byte. On by default; tests switch it off to compare.
-extern bool textRunsInBulk;
-
 // What a scan of plain text found: bytes taken, blanks among them and the
 // offset of the last blank (-1 for none).
 struct RunScan {

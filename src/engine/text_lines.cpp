@@ -547,11 +547,9 @@ int16_t segmentWidth() {
 
 }  // namespace
 
-bool textRunsInBulk = true;
-
 void resetTextLines() { composer = Composer(); }
 
-void composeFile() {
+void composeFile(TextTaking taking) {
   const PrintSettings& s = settings;
   composer = Composer();
   composer.maxSegmentColumns = segmentWidth();
@@ -581,7 +579,7 @@ void composeFile() {
     if (composer.segmentEnded && engine.wrapped && !s.truncateLongLines) startContinuation();
     composer.segmentEnded = false;
     takeByte(byte);
-    if (textRunsInBulk) takeRun(reserve);
+    if (taking == TextTaking::InRuns) takeRun(reserve);
   }
   if (engine.lineFill > 0 && !stopped() && !emptyContinuation()) emitLine();
   engine.lineFill = 0;

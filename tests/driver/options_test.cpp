@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "files/files.h"
@@ -29,24 +30,22 @@ class OptionsTest : public ::testing::Test {
     resetOutput();
     recomputeFontGeometry();
     setStartupDefaults();
-    environmentOptionsPresent = false;
-    environmentOptions[0] = '\0';
   }
   void TearDown() override {
     if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
-    environmentOptionsPresent = false;
   }
 
   // Runs the reader over "FOLIAN.EXE" and `args`, which it must accept;
   // returns the index of the first file specification.
-  static int read(std::vector<std::string> args) {
+  static int read(std::vector<std::string> args, const char* environment = nullptr) {
     args.insert(args.begin(), "FOLIAN.EXE");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int first = -1;
     OptionError error;
-    EXPECT_TRUE(readOptions(static_cast<int>(args.size()), argv.data(), &first, &error))
+    EXPECT_TRUE(
+        readOptions(environment, static_cast<int>(args.size()), argv.data(), &first, &error))
         << refusalMessage(error);
     return first;
   }
@@ -69,7 +68,7 @@ void runCases(const std::vector<Case>& cases, const std::function<void()>& reset
     OptionError error;
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
-    EXPECT_TRUE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error))
+    EXPECT_TRUE(readOptions(nullptr, static_cast<int>(argv.size()), argv.data(), &first, &error))
         << shown << refusalMessage(error);
     EXPECT_EQ(c.field(), c.expected) << shown;
   }
@@ -304,9 +303,7 @@ TEST(EnvironmentOptionTest, SplitsTheTextIntoTokens) {
 }
 
 TEST_F(OptionsTest, EnvironmentOptionsComeFirstAndTheCommandLineOverrides) {
-  std::strcpy(environmentOptions, "/T'Page of $FN' /X2 /c4");
-  environmentOptionsPresent = true;
-  EXPECT_EQ(read({"/X3", "A.TXT"}), 2);
+  EXPECT_EQ(read({"/X3", "A.TXT"}, "/T'Page of $FN' /X2 /c4"), 2);
   EXPECT_STREQ(settings.titleTemplate, "Page of $FN");
   EXPECT_EQ(settings.copies, 3);
   EXPECT_EQ(settings.columnsPerPage, 4);
@@ -390,10 +387,6 @@ TEST_F(OptionsTest, RefusalsNameTheOptionAndTheirMessage) {
   for (const RefusedCase& c : cases) {
     TearDown();
     SetUp();
-    if (c.environment != nullptr) {
-      std::strcpy(environmentOptions, c.environment);
-      environmentOptionsPresent = true;
-    }
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "FOLIAN.EXE");
     args.push_back("A.TXT");
@@ -403,7 +396,9 @@ TEST_F(OptionsTest, RefusalsNameTheOptionAndTheirMessage) {
     for (const std::string& a : c.args) shown += " " + a;
     int first = -7;
     OptionError error;
-    EXPECT_FALSE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error)) << shown;
+    EXPECT_FALSE(
+        readOptions(c.environment, static_cast<int>(argv.size()), argv.data(), &first, &error))
+        << shown;
     EXPECT_EQ(first, -7) << shown;  // no file list follows a refusal
     EXPECT_EQ(error.refusal, c.refusal) << shown;
     EXPECT_EQ(error.letter, c.letter) << shown;
@@ -419,7 +414,7 @@ TEST_F(OptionsTest, TheReaderStopsAtTheRefusedOption) {
   for (std::string& a : args) argv.push_back(a.data());
   int first = 0;
   OptionError error;
-  EXPECT_FALSE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, &error));
+  EXPECT_FALSE(readOptions(nullptr, static_cast<int>(argv.size()), argv.data(), &first, &error));
   EXPECT_EQ(settings.columnsPerPage, 3);
   EXPECT_EQ(settings.linesPerColumn, 40);
   EXPECT_EQ(settings.copies, 1);
@@ -429,6 +424,42 @@ TEST_F(OptionsTest, TheReaderStopsAtTheRefusedOption) {
   EXPECT_FALSE(applyOption("/H@/dev/null", &headerError));
   EXPECT_EQ(settings.headerFileHandle, 0);
   EXPECT_EQ(headerError.name, "/dev/null");
+}
+
+// The limits a row states (which a front end quotes in its messages) are
+// the limits the reader keeps: the ends are taken, one past them refused.
+TEST_F(OptionsTest, EveryNumberRowStatesTheLimitsItKeeps) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const OptionRow* row = findOption(letter);
+    if (row == nullptr) continue;
+    EXPECT_EQ(findOption(lowerAscii(letter)), row);
+    EXPECT_EQ(row->letter, letter);
+    if (row->value != OptionValue::Number && row->value != OptionValue::OptionalNumber &&
+        row->value != OptionValue::OptionalLongNumber) {
+      continue;
+    }
+    const int32_t high = optionHigh(*row);
+    for (int32_t value : {row->low, high, row->low - 1, high + 1}) {
+      SetUp();
+      const std::string token = std::string("/") + letter + std::to_string(value);
+      OptionError error;
+      const bool inside = value >= row->low && value <= high;
+      // -1 is no value, which an optional number takes.
+      const bool taken = inside || (value == -1 && row->value != OptionValue::Number);
+      EXPECT_EQ(applyOption(token.c_str(), &error), taken) << token;
+      if (!taken) {
+        EXPECT_EQ(error.refusal, Refusal::OutOfRange) << token;
+      }
+    }
+  }
+  // The lines a column holds follow the paper (A4 is the shorter).
+  SetUp();
+  const int32_t letterLines = optionHigh(*findOption('L'));
+  OptionError error;
+  ASSERT_TRUE(applyOption("/GA4", &error));
+  EXPECT_LT(optionHigh(*findOption('L')), letterLines);
+  EXPECT_EQ(findOption('Q'), nullptr);
+  EXPECT_EQ(findOption('1'), nullptr);
 }
 
 TEST(RefusalMessageTest, NoneHasNoMessage) { EXPECT_EQ(refusalMessage(OptionError()), ""); }

@@ -29,7 +29,6 @@ class ReconcileTest : public ::testing::Test {
     resetOutput();
     recomputeFontGeometry();
     setStartupDefaults();
-    environmentOptionsPresent = false;
   }
   void TearDown() override { releaseFiles(); }
 
@@ -60,7 +59,7 @@ class ReconcileTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     int first = 0;
-    EXPECT_TRUE(readOptions(static_cast<int>(argv.size()), argv.data(), &first, error))
+    EXPECT_TRUE(readOptions(nullptr, static_cast<int>(argv.size()), argv.data(), &first, error))
         << refusalMessage(*error);
     recomputeFontGeometry();
     releaseFiles();

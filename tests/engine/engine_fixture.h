@@ -62,7 +62,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_GE(settings.inputHandle, 0);
     beginFile();
     testing::internal::CaptureStdout();
-    composeFile();
+    composeFile(taking);
     console += testing::internal::GetCapturedStdout();
     dosClose(settings.inputHandle);
     settings.inputHandle = -1;
@@ -106,4 +106,5 @@ class EngineTest : public ::testing::Test {
 
   ScratchDir dir;
   std::string console;
+  TextTaking taking = TextTaking::InRuns;  // how composeText takes plain text
 };

@@ -5,23 +5,17 @@
 #include <string>
 
 #include "engine/engine_fixture.h"
-#include "engine/internal.h"
 
 namespace {
 
 class TextRunsTest : public EngineTest {
  protected:
-  void TearDown() override {
-    textRunsInBulk = true;
-    EngineTest::TearDown();
-  }
-
   // The output of composing `text` with the options of `setup`, one way.
   std::string compose(const std::string& text, bool bulk, void (*setup)()) {
     TearDown();
     SetUp();
     setup();
-    textRunsInBulk = bulk;
+    taking = bulk ? TextTaking::InRuns : TextTaking::ByteByByte;
     composeText(text);
     // The paper and the counts the report is made from.
     std::string bytes = output();

@@ -104,7 +104,8 @@ int16_t normalizePath(const char* fileSpec, std::string* result);
 // The specification "-" is standard input, and one without wildcards that
 // names a FIFO or a device is that text: each is copied into the private
 // directory (dosCopyInput) and its copy listed, dated now; shownPath tells
-// the name it goes by ("STDIN", or the specification).
+// the name it goes by ("STDIN", or the specification). One that cannot be
+// kept whole is not reported here but recorded (inputCopyFailure).
 void expandFileSpecs(int count, char** specs, int16_t mode);
 
 // The name a listed file goes by in reports and titles: the name of a

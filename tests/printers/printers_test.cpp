@@ -389,6 +389,26 @@ TEST_F(PrintQueueTest, SideLimitFailsTheOutputAndSubmitsNothing) {
   EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
 }
 
+// An output refused once open (it is one of the run's inputs) is given up:
+// a PDF file nothing reached stays as it was, a queue submits nothing.
+TEST_F(PrintQueueTest, GivenUpOutputsDeliverNothing) {
+  scratch_.write("out.pdf", "the old listing");
+  setenv("FOLIAN_LPT1", ("pdf:" + scratch_.at("out.pdf")).c_str(), 1);
+  setenv("FOLIAN_LPT2", "cups+pdf:Office", 1);
+  setenv("FOLIAN_LPT3", "cups:Office", 1);
+  const std::string job = pagesOfPcl(2);
+  for (int port : {1, 2, 3}) {
+    int16_t h = openPrinterPort(port, {});
+    ASSERT_GE(h, 1) << port;
+    EXPECT_EQ(dosWrite(h, job.data(), static_cast<uint16_t>(job.size())),
+              static_cast<int32_t>(job.size()));
+    dosAbandon(h);
+    EXPECT_EQ(dosClose(h), -1) << port;  // gone
+  }
+  EXPECT_EQ(scratch_.read("out.pdf"), "the old listing");
+  EXPECT_FALSE(scratch_.exists("bin/submitted"));
+}
+
 // The built program: the printer gets the very bytes a file output gets,
 // and a failing queue ends the run with its error status.
 class PrinterRunTest : public PrintQueueTest {

@@ -9,6 +9,10 @@ each file holding one line; then `FOLIAN.EXE /OOUT.PCL /T *.TXT` prints
 each directory. Each name is found again ignoring case when it is opened,
 so the lower-case run shows whether that lookup stays cheap: the two times
 should be close (linear in the count), not growing with its square.
+
+Then the lower-case files are printed once more, each name given on the
+command line one by one (`/OOUT.PCL /T f00000.txt f00001.txt ...`): that
+run should take at most twice the time of the pattern.
 """
 
 import os
@@ -19,11 +23,11 @@ import tempfile
 import time
 
 
-def run(folian, cwd):
+def run(folian, cwd, names=("*.TXT",)):
     env = {k: v for k, v in os.environ.items() if not k.startswith("FOLIAN")}
     env["LC_ALL"] = "C"
     start = time.perf_counter()
-    proc = subprocess.run([folian, "/OOUT.PCL", "/T", "*.TXT"], cwd=cwd, env=env,
+    proc = subprocess.run([folian, "/OOUT.PCL", "/T", *names], cwd=cwd, env=env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE)
     return time.perf_counter() - start, proc.returncode
@@ -39,7 +43,25 @@ def main():
     try:
         print(f"{'files':>8} {'case':>6} {'seconds':>8} {'per file':>10}")
         for count in counts:
-            for case in ("lower", "upper"):
+            pattern_seconds = None
+            for case in ("lower", "upper", "names"):
+                if case == "names":
+                    # The lower-case files again, every name given on its own.
+                    folder = os.path.join(work, f"names{count}")
+                    os.mkdir(folder)
+                    names = [f"f{i:05d}.txt" for i in range(count)]
+                    for name in names:
+                        with open(os.path.join(folder, name), "w") as f:
+                            f.write(f"line of {name}\r\n")
+                    seconds, status = run(folian, folder, names)
+                    if status != 0:
+                        failed = True
+                    ratio = seconds / pattern_seconds if pattern_seconds else float("nan")
+                    print(f"{count:>8} {case:>6} {seconds:>8.2f} {seconds / count * 1e6:>8.1f}us"
+                          f"  {ratio:.2f}x the pattern (goal: at most 2x)"
+                          + ("" if status == 0 else f"  exit status {status}"))
+                    shutil.rmtree(folder)
+                    continue
                 folder = os.path.join(work, f"{case}{count}")
                 os.mkdir(folder)
                 for i in range(count):
@@ -49,6 +71,8 @@ def main():
                     with open(os.path.join(folder, name), "w") as f:
                         f.write(f"line of {name}\r\n")
                 seconds, status = run(folian, folder)
+                if case == "lower":
+                    pattern_seconds = seconds
                 if status != 0:
                     failed = True
                 print(f"{count:>8} {case:>6} {seconds:>8.2f} {seconds / count * 1e6:>8.1f}us"

@@ -21,6 +21,11 @@ and, for PDF,
                                           of an older FOLIAN.EXE times it too)
   texttopdf 1 u t 1 "landscape columns=2" < LISTING.TXT > TT.PDF
                                           CUPS's text-to-PDF filter
+  enscript -2r -p OUT.PS LISTING.TXT; ps2pdf OUT.PS ENSCRIPT.PDF
+                                          enscript's pages as PDF through
+                                          ghostscript, for sizes up to 20 MB
+                                          (the size of the PDF is compared)
+and a one-line listing drawn both ways, for the size of a small PDF.
 Wall time is measured here; peak resident memory comes from GNU time
 (/usr/bin/time -f %M), which starts each program from a small process of
 its own so that the figure is the program's. BENCH_REPEAT runs (default 1)
@@ -75,6 +80,8 @@ def main():
     work = tempfile.mkdtemp(prefix="folian-bench-")
     results = {}  # (size, tool) -> (seconds, peak KiB)
     sides = {}  # size -> sides of the PDF
+    pdf_bytes = {}  # (size, tool) -> bytes of its PDF
+    ps2pdf_up_to = 20  # MB: ghostscript takes about as long as enscript seven times over
     failures = []
     try:
         for size in sizes:
@@ -126,6 +133,7 @@ def main():
                                                                         console[-2000:]))
                     best = seconds if best is None else min(best, seconds)
                     peak = max(peak, kib)
+                    pdf_bytes[(size, name)] = os.path.getsize(os.path.join(work, "OUT.PDF"))
                     os.remove(os.path.join(work, "OUT.PDF"))
                 results[(size, name)] = (best, peak)
             best_pdf = best_draw = None
@@ -155,6 +163,9 @@ def main():
                                                                            console[-2000:]))
                 best_tt = seconds if best_tt is None else min(best_tt, seconds)
                 peak_tt = max(peak_tt, kib)
+                pdf_bytes[(size, "FOLIAN + pcl2pdf")] = os.path.getsize(
+                    os.path.join(work, "OUT.PDF"))
+                pdf_bytes[(size, "texttopdf")] = os.path.getsize(os.path.join(work, "TT.PDF"))
                 for leftover in ("PDF.PCL", "OUT.PDF", "TT.PDF"):
                     path = os.path.join(work, leftover)
                     if os.path.exists(path):
@@ -162,7 +173,34 @@ def main():
             results[(size, "FOLIAN + pcl2pdf")] = (best_pdf, peak_pdf)
             results[(size, "pcl2pdf alone")] = (best_draw, peak_draw)
             results[(size, "texttopdf")] = (best_tt, peak_tt)
+            if size <= ps2pdf_up_to:
+                total, peak = 0.0, 0
+                for command in (["enscript", "-2r", "-p", "OUT.PS", "LISTING.TXT"],
+                                ["ps2pdf", "OUT.PS", "ENSCRIPT.PDF"]):
+                    seconds, kib, status, console = measure(command, work)
+                    if status != 0:
+                        failures.append("%s at %d MB: status %d\n%s" % (
+                            command[0], size, status, console[-2000:]))
+                    total += seconds
+                    peak = max(peak, kib)
+                results[(size, "enscript + ps2pdf")] = (total, peak)
+                pdf_bytes[(size, "enscript + ps2pdf")] = os.path.getsize(
+                    os.path.join(work, "ENSCRIPT.PDF"))
+                for leftover in ("OUT.PS", "ENSCRIPT.PDF"):
+                    os.remove(os.path.join(work, leftover))
             os.remove(listing)
+        # A one-line listing: the PDF is the fonts and the document's frame.
+        with open(os.path.join(work, "ONE.TXT"), "wb") as f:
+            f.write(b"int main(void) { return 0; }\r\n")
+        for command in ([folian, "/C2", "/OONE.PCL", "ONE.TXT"], [pcl2pdf, "ONE.PCL", "ONE.PDF"],
+                        ["enscript", "-2r", "-p", "ONE.PS", "ONE.TXT"],
+                        ["ps2pdf", "ONE.PS", "ONEENSCRIPT.PDF"]):
+            seconds, kib, status, console = measure(command, work)
+            if status != 0:
+                failures.append("%s of one line: status %d\n%s" % (command[0], status,
+                                                                    console[-2000:]))
+        one_line = {"FOLIAN + pcl2pdf": os.path.getsize(os.path.join(work, "ONE.PDF")),
+                    "enscript + ps2pdf": os.path.getsize(os.path.join(work, "ONEENSCRIPT.PDF"))}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -179,18 +217,22 @@ def main():
             print("| %d MB | %s | %.3f | %.0f | %.2f | %s | %s |" % (
                 size, name, seconds, size / seconds, kib / 1024.0, ratio_e, ratio_c))
     print()
-    print("| input | to PDF | wall s | MB/s | peak MiB | /texttopdf |")
-    print("|---|---|---|---|---|---|")
+    print("| input | to PDF | wall s | MB/s | peak MiB | PDF MB | /texttopdf |")
+    print("|---|---|---|---|---|---|---|")
     for size in sizes:
         t_time = results[(size, "texttopdf")][0]
         for name in ("FOLIAN + pcl2pdf", "pcl2pdf alone", "FOLIAN /OOUT.PDF",
-                     "baseline /OOUT.PDF", "texttopdf"):
+                     "baseline /OOUT.PDF", "texttopdf", "enscript + ps2pdf"):
             if (size, name) not in results:
                 continue
             seconds, kib = results[(size, name)]
             ratio = "%.2f" % (seconds / t_time) if name != "texttopdf" else ""
-            print("| %d MB | %s | %.3f | %.0f | %.2f | %s |" % (
-                size, name, seconds, size / seconds, kib / 1024.0, ratio))
+            made = pdf_bytes.get((size, name))
+            print("| %d MB | %s | %.3f | %.0f | %.2f | %s | %s |" % (
+                size, name, seconds, size / seconds, kib / 1024.0,
+                "%.2f" % (made / 1e6) if made else "", ratio))
+    print("| one line | FOLIAN + pcl2pdf | | | | %.4f | |" % (one_line["FOLIAN + pcl2pdf"] / 1e6))
+    print("| one line | enscript + ps2pdf | | | | %.4f | |" % (one_line["enscript + ps2pdf"] / 1e6))
     print()
 
     for size in sizes:
@@ -213,10 +255,17 @@ def main():
         p_time = results[(size, "FOLIAN + pcl2pdf")][0]
         t_time = results[(size, "texttopdf")][0]
         peak = results[(size, "pcl2pdf alone")][1] / 1024.0
-        print("%d MB to PDF: FOLIAN + pcl2pdf at most half of texttopdf's time: %s (%.2fx); "
-              "pcl2pdf peak under 64 MiB: %s (%.1f MiB, %d sides)"
-              % (size, "yes" if p_time <= 0.5 * t_time else "NO", p_time / t_time,
+        print("%d MB to PDF: FOLIAN + pcl2pdf at least 4x faster than texttopdf: %s (%.2fx its "
+              "time); pcl2pdf peak under 64 MiB: %s (%.1f MiB, %d sides)"
+              % (size, "yes" if p_time <= 0.25 * t_time else "NO", p_time / t_time,
                  "yes" if peak < 64 else "NO", peak, sides.get(size, 0)))
+        if (size, "enscript + ps2pdf") in pdf_bytes:
+            ours, theirs = pdf_bytes[(size, "FOLIAN + pcl2pdf")], pdf_bytes[(size, "enscript + ps2pdf")]
+            print("%d MB to PDF: no larger than enscript -2r | ps2pdf: %s (%.2f MB against %.2f MB)"
+                  % (size, "yes" if ours <= theirs else "NO", ours / 1e6, theirs / 1e6))
+    print("One-line listing's PDF at most 12 KB: %s (%.1f KB; enscript -2r | ps2pdf %.1f KB)"
+          % ("yes" if one_line["FOLIAN + pcl2pdf"] <= 12 * 1024 else "NO",
+             one_line["FOLIAN + pcl2pdf"] / 1024.0, one_line["enscript + ps2pdf"] / 1024.0))
     if len(sizes) > 1:
         small, large = min(sizes), max(sizes)
         more_sides = sides.get(large, 0) - sides.get(small, 0)

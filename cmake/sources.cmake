@@ -14,20 +14,23 @@ set(FOLIAN_DOS_SOURCES
     ${FOLIAN_ROOT}/src/dos/paths.cpp
     ${FOLIAN_ROOT}/src/dos/private_dir.cpp
     ${FOLIAN_ROOT}/src/dos/search.cpp
-    ${FOLIAN_ROOT}/src/dos/stop_signals.cpp)
+    ${FOLIAN_ROOT}/src/dos/stop_signals.cpp
+    ${FOLIAN_ROOT}/src/dos/user_files.cpp)
 
 # The print settings, paper sizes and the alternate-font record's fields
 # (the record itself is alt_font_block.cpp, FOLIAN.EXE's alone).
 set(FOLIAN_SETTINGS_SOURCES
     ${FOLIAN_ROOT}/src/settings/alt_font.cpp
     ${FOLIAN_ROOT}/src/settings/paper.cpp
-    ${FOLIAN_ROOT}/src/settings/settings.cpp)
+    ${FOLIAN_ROOT}/src/settings/settings.cpp
+    ${FOLIAN_ROOT}/src/settings/user_alt_font.cpp)
 set(FOLIAN_ALT_FONT_BLOCK_SOURCES ${FOLIAN_ROOT}/src/settings/alt_font_block.cpp)
 
 # Symbol sets, UTF-8 and host text.
 set(FOLIAN_CHARSET_SOURCES
     ${FOLIAN_ROOT}/src/charset/host_text.cpp
     ${FOLIAN_ROOT}/src/charset/symbol_sets.cpp
+    ${FOLIAN_ROOT}/src/charset/transliterate.cpp
     ${FOLIAN_ROOT}/src/charset/utf8.cpp)
 
 # FOLIAN's own modules: file lists, titles, the engine, the output and the
@@ -67,15 +70,20 @@ set(FOLIAN_TYPSEL_SOURCES
 # The PCL renderer: the reader and interpreter, then the PDF and cairo
 # outputs (not the converter's entry point).
 set(FOLIAN_RENDER_READER_SOURCES
+    ${FOLIAN_ROOT}/src/render/command_table.cpp
     ${FOLIAN_ROOT}/src/render/interpreter.cpp
-    ${FOLIAN_ROOT}/src/render/macros.cpp
-    ${FOLIAN_ROOT}/src/render/page.cpp
+    ${FOLIAN_ROOT}/src/render/macro_store.cpp
+    ${FOLIAN_ROOT}/src/render/page_model.cpp
     ${FOLIAN_ROOT}/src/render/pcl_tokenizer.cpp)
 set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_RENDER_READER_SOURCES}
     ${FOLIAN_ROOT}/src/render/cairo_sink.cpp
     ${FOLIAN_ROOT}/src/render/convert.cpp
+    ${FOLIAN_ROOT}/src/render/output_file.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_content.cpp
     ${FOLIAN_ROOT}/src/render/pdf_font.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_glyphs.cpp
+    ${FOLIAN_ROOT}/src/render/pdf_stream_queue.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)
 
 # Printers above the DOS layer: the printer ports, CUPS queues, network
@@ -85,3 +93,15 @@ set(FOLIAN_PRINTERS_SOURCES
     ${FOLIAN_ROOT}/src/printers/pdf_output.cpp
     ${FOLIAN_ROOT}/src/printers/ports.cpp
     ${FOLIAN_ROOT}/src/printers/queue.cpp)
+
+# The CUPS filter: the job's options and FOLIAN's console (pure, shared with
+# the fuzz build), then FOLIAN.EXE started, the run and the entry point's
+# work (not main).
+set(FOLIAN_CUPS_OPTION_SOURCES
+    ${FOLIAN_ROOT}/src/cups/folian_console.cpp
+    ${FOLIAN_ROOT}/src/cups/job_options.cpp)
+set(FOLIAN_CUPS_SOURCES
+    ${FOLIAN_CUPS_OPTION_SOURCES}
+    ${FOLIAN_ROOT}/src/cups/child.cpp
+    ${FOLIAN_ROOT}/src/cups/filter_main.cpp
+    ${FOLIAN_ROOT}/src/cups/filter_run.cpp)

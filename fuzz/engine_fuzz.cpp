@@ -83,8 +83,7 @@ std::string dosForm(const std::string& text) {
         characters.push_back(text[i++]);
         continue;
       }
-      uint8_t byte = symbolSetByte(pc, c);
-      characters.push_back(byte != 0 || c == 0 ? static_cast<char>(byte) : '?');
+      characters.push_back(static_cast<char>(printerByte(pc, c)));
       i += static_cast<size_t>(taken);
     }
   }

@@ -4,6 +4,8 @@
 #include "fuzz_support.h"
 
 #include <ftw.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,11 +42,30 @@ void closeHandle(int16_t* handle) {
 
 }  // namespace
 
+namespace {
+
+// A directory in memory for the files of the inputs: a file written and
+// replaced on a disk file system is flushed to the disk when it is closed,
+// which made every input wait for the disk. /dev/shm when it is a memory
+// file system we may write, else TMPDIR or /tmp.
+std::string scratchParent() {
+  struct statfs fs;
+  if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+}  // namespace
+
 const std::string& enterScratchDir(const char* label) {
   if (!scratchPath.empty()) return scratchPath;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/folian-fuzz-" + label + "-XXXXXX";
+  const std::string parent = scratchParent();
+  // The program's own private directories (the duplex spool files) go
+  // there too.
+  setenv("TMPDIR", parent.c_str(), 1);
+  std::string pattern = parent + "/folian-fuzz-" + label + "-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr || chdir(name.data()) != 0) {
@@ -76,14 +97,7 @@ std::string readHostFile(const char* path) {
 }
 
 void resetProgramState() {
-  // The texts of every slot (files, template lines) are heap blocks; the
-  // current list is always one of them or empty, so only the slots are
-  // freed.
-  for (int slot = 0; slot <= 4; ++slot) {
-    if (listRestoreSlot(slot) == 0) continue;
-    listFreeAll();
-    listSaveSlot(slot);
-  }
+  listReleaseSlots();
   // A run that ended early (a refusal, a failed macro download, or the
   // option reader and the reconciliation called on their own) may leave
   // the input, the output, the header file or the buffers behind.

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-// Creates a fresh directory under TMPDIR (or /tmp), makes it the working
-// directory and removes it with its contents when the process ends.
-// Returns its host path.
+// Creates a fresh directory in memory (under /dev/shm when it is a memory
+// file system, else under TMPDIR or /tmp), makes it the working directory
+// and TMPDIR of the code under test, and removes it with its contents when
+// the process ends. Returns its host path.
 const std::string& enterScratchDir(const char* label);
 
 // Writes `size` bytes to the host file `path` (created or emptied).

@@ -1,13 +1,17 @@
-// Fuzz target: the PCL reader and interpreter of the renderer. The input is
-// a PCL stream; it is drawn on a checking page sink twice, in one piece and
-// in pieces whose sizes the first byte chooses. Both must draw the same,
-// every page must begin and end in turn, and everything drawn must be
-// finite and on its page.
+// Fuzz target: the renderer. The input is a PCL stream; it is drawn on a
+// checking page sink twice, in one piece and in pieces whose sizes the
+// first byte chooses. Both must draw the same, every page must begin and
+// end in turn, and everything drawn must be finite and on its page. Then
+// the same stream is drawn as a PDF and as PNG pictures, in memory: the
+// PDF must end in an index its startxref points at, and each picture must
+// be a PNG file.
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "render/render.h"
 
@@ -77,23 +81,69 @@ class CheckingSink : public PageSink {
   std::string error_;
 };
 
-std::string draw(const uint8_t* data, size_t size, size_t piece) {
+RenderLimits fuzzLimits() {
   RenderLimits limits;
   limits.maxSides = 200;
   limits.maxReplayBytes = 4u << 20;
   limits.maxMacroBytes = 64u << 10;
   limits.maxMacroStore = 256u << 10;
-  CheckingSink sink;
-  PclInterpreter interpreter(&sink, limits);
+  return limits;
+}
+
+// Draws the stream on `sink` in pieces of `piece` bytes; the sides drawn
+// and the error, if any.
+std::string drawOn(PageSink* sink, const uint8_t* data, size_t size, size_t piece) {
+  PclInterpreter interpreter(sink, fuzzLimits());
   for (size_t at = 0; at < size; at += piece) {
     size_t n = std::min(piece, size - at);
     interpreter.feed(reinterpret_cast<const char*>(data + at), n);
   }
   interpreter.finish();
-  return sink.trace + "|" + std::to_string(interpreter.sides()) + interpreter.error();
+  return std::to_string(interpreter.sides()) + interpreter.error();
+}
+
+std::string draw(const uint8_t* data, size_t size, size_t piece) {
+  CheckingSink sink;
+  std::string result = drawOn(&sink, data, size, piece);
+  return sink.trace + "|" + result;
+}
+
+void fail(const char* what) {
+  fprintf(stderr, "render_fuzz: %s\n", what);
+  abort();
+}
+
+// The PDF and PNG writers, in memory.
+void drawFiles(const uint8_t* data, size_t size) {
+  std::string error, pdf;
+  std::unique_ptr<PageSink> writer = makePdfSinkInMemory(&pdf, {"fuzz", "FOLIAN"}, &error);
+  if (writer == nullptr) fail(error.c_str());
+  drawOn(writer.get(), data, size, size);
+  size_t at = pdf.rfind("startxref\n");
+  if (pdf.compare(0, 8, "%PDF-1.6") != 0 || at == std::string::npos ||
+      pdf.compare(pdf.size() - 6, 6, "%%EOF\n") != 0) {
+    fail("the PDF has no header or trailer");
+  }
+  size_t index = strtoull(pdf.c_str() + at + 10, nullptr, 10);
+  if (index >= at || pdf.find(" 0 obj\n<</Type/XRef", index) != pdf.find(' ', index)) {
+    fail("startxref does not point at the index");
+  }
+  std::vector<std::string> pictures;
+  // A low resolution: the pictures' drawing, not their size, is under test.
+  std::unique_ptr<PageSink> painter = makePngSinkInMemory(&pictures, 10, &error);
+  if (painter == nullptr) fail(error.c_str());
+  drawOn(painter.get(), data, size, size);
+  for (const std::string& picture : pictures) {
+    if (picture.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) fail("a picture is not a PNG file");
+  }
 }
 
 }  // namespace
+
+// fontconfig and cairo keep caches of their own for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libfreetype.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -104,5 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fprintf(stderr, "render_fuzz: pieces of %zu bytes draw differently\n", piece);
     abort();
   }
+  drawFiles(data + 1, size - 1);
   return 0;
 }

@@ -39,6 +39,21 @@ char32_t symbolSetGlyph(const SymbolSet* set, uint8_t byte);
 // are never given. Characters below 128 are their own byte.
 uint8_t symbolSetByte(const SymbolSet* set, char32_t character);
 
+// The ASCII character that stands for `character` where a set lacks it:
+// what the C library's conversion to ASCII with transliteration gives for
+// it (under the C.UTF-8 locale's rules, whatever the program's locale),
+// when that is one character or one character repeated, taken once: "-"
+// for an en or em dash, straight quotes for curly ones, "o" for "ø", "l"
+// for "ł". "?" when it gives more ("EUR" for the euro sign) or nothing
+// (Cyrillic, CJK). Characters below 128 are themselves. Each character is
+// looked up once; safe to call from several threads.
+char transliterated(char32_t character);
+
+// The byte that prints `character` in `set` as plain text: symbolSetByte,
+// else the byte of its transliterated character, so never 0 but for
+// character 0 (a null set: ASCII and "?").
+uint8_t printerByte(const SymbolSet* set, char32_t character);
+
 // UTF-8 ----------------------------------------------------------------------
 
 // Decodes the UTF-8 sequence at `text` (`length` bytes available). Returns
@@ -54,7 +69,8 @@ int decodeUtf8(const unsigned char* text, size_t length, char32_t* character);
 bool isUtf8Text(const unsigned char* text, size_t length, bool cutAtEnd);
 
 // `text` in the printer's set when it is UTF-8 text (isUtf8Text): each
-// character becomes the byte that prints it, or "?" when the set lacks it.
+// character becomes the byte that prints it (printerByte: a character the
+// set lacks prints as its transliteration, or "?").
 // Any other text, or a null set, comes back unchanged.
 std::string toPrinterText(const std::string& text, const SymbolSet* set);
 
@@ -63,8 +79,8 @@ std::string toPrinterText(const std::string& text, const SymbolSet* set);
 // Reads a text file the way the host holds it. Per file: when the first
 // line end is a bare LF, every bare LF becomes CR LF; when the file starts
 // with a UTF-8 byte-order mark, or its first 64 KiB are UTF-8 text, each
-// character becomes the byte that prints it in the symbol set (a lacking
-// one "?", the mark dropped, bytes that are not UTF-8 passed on as they
+// character becomes the byte that prints it in the symbol set (printerByte:
+// a lacking one its transliteration or "?", the mark dropped, bytes that are not UTF-8 passed on as they
 // stand). Text with DOS line ends and without UTF-8 comes through
 // unchanged. A null set reads every file without character conversion.
 class HostTextReader {

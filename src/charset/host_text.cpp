@@ -138,8 +138,7 @@ size_t HostTextReader::convertCharacters(char* out, size_t room) {
       ++rawStart_;
       continue;
     }
-    uint8_t byte = symbolSetByte(set_, character);
-    out[made++] = byte != 0 ? static_cast<char>(byte) : '?';
+    out[made++] = static_cast<char>(printerByte(set_, character));
     rawStart_ += static_cast<size_t>(taken);
   }
   return made;

@@ -76,8 +76,7 @@ std::string toPrinterText(const std::string& text, const SymbolSet* set) {
       printed.push_back(text[i++]);
       continue;
     }
-    uint8_t byte = symbolSetByte(set, character);
-    printed.push_back(byte != 0 || character == 0 ? static_cast<char>(byte) : '?');
+    printed.push_back(static_cast<char>(printerByte(set, character)));
     i += static_cast<size_t>(taken);
   }
   return printed;

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ascii/ascii.h"
 #include "dos/dos_host.h"
@@ -32,8 +34,9 @@ struct Listing {
   ino_t inode = 0;
   struct timespec modified = {};
   int64_t readAt = 0;  // wall-clock nanoseconds when the reading began
-  // Each name lower-cased, to the entry that comes first in byte order.
-  std::unordered_map<std::string, std::string> entries;
+  // Each name lower-cased, to the entries of that name ignoring case in
+  // byte order (almost always one).
+  std::unordered_map<std::string, std::vector<std::string>> entries;
 };
 
 std::string lowered(const std::string& name) {
@@ -65,10 +68,11 @@ bool readListing(const std::string& dir, const struct stat& st, Listing* listing
   listing->modified = st.st_mtim;
   while (dirent* e = readdir(d)) {
     std::string entry = e->d_name;
-    auto [slot, added] = listing->entries.try_emplace(lowered(entry), entry);
-    // The first in byte order, so that the choice does not depend on the
-    // order the host lists the directory in.
-    if (!added && entry < slot->second) slot->second = entry;
+    std::vector<std::string>& same = listing->entries[lowered(entry)];
+    same.push_back(std::move(entry));
+    // In byte order, so that the choice does not depend on the order the
+    // host lists the directory in.
+    if (same.size() > 1) std::sort(same.begin(), same.end());
   }
   closedir(d);
   return true;
@@ -79,19 +83,35 @@ std::unordered_map<std::string, Listing>& listings() {
   return *kept;
 }
 
-}  // namespace
-
-bool findListedIgnoringCase(const std::string& dir, const std::string& name, std::string* found) {
+// The kept listing of `dir`, read again when it may be out of date; null
+// when the directory cannot be read.
+const Listing* currentListing(const std::string& dir) {
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   Listing& listing = listings()[dir];
   if (!trusted(listing, st) && !readListing(dir, st, &listing)) {
     listings().erase(dir);
-    return false;
+    return nullptr;
   }
-  auto it = listing.entries.find(lowered(name));
-  if (it == listing.entries.end()) return false;
-  *found = it->second;
+  return &listing;
+}
+
+}  // namespace
+
+bool findListedIgnoringCase(const std::string& dir, const std::string& name, std::string* found) {
+  std::vector<std::string> all;
+  if (!listIgnoringCase(dir, name, &all) || all.empty()) return false;
+  *found = all.front();
+  return true;
+}
+
+bool listIgnoringCase(const std::string& dir, const std::string& name,
+                      std::vector<std::string>* found) {
+  found->clear();
+  const Listing* listing = currentListing(dir);
+  if (listing == nullptr) return false;
+  auto it = listing->entries.find(lowered(name));
+  if (it != listing->entries.end()) *found = it->second;
   return true;
 }
 

@@ -332,6 +332,9 @@ bool dosProgramDirectory(std::string* dosPath, std::string* hostPath);
 // Connection refused"); empty when nothing was recorded.
 const std::string& dosLastHostError();
 
+// The host path of the file open as `handle`, or false.
+bool dosHandleHostPath(int16_t handle, std::string* hostPath);
+
 // Records why the host refused an open or a write, for dosLastHostError:
 // `what` (a path, a host and port, "lp") and the system's error text for
 // `error`, or `what` alone when `error` is 0. The printers room reports its
@@ -365,16 +368,25 @@ struct DosProgram {
   std::string path;
   int input = kDosNullStream;
   int output = kDosNullStream;
+  int error = kDosInheritStream;
+  // Its whole environment ("NAME=value"), when it does not take the
+  // caller's.
+  bool ownEnvironment = false;
+  std::vector<std::string> environment;
+  // Every signal as it is by default, also one the caller ignores (else an
+  // ignored signal, as under nohup, stays ignored in the program too).
+  bool defaultSignals = false;
 };
 
-// Every program the programs run (dosExec, the print commands, lpstat, the
-// CUPS filter's FOLIAN.EXE) is started here: directly, never through a
-// shell, with the caller's standard error and environment and no blocked
-// signals, after standard output and the gathered writes of every handle
-// are flushed. Until it is waited for or let finish, a stop of the run
-// ends it first (see dosCatchStopSignals), so that a print command whose
-// input is cut short never takes it for a whole job. Returns its process
-// id, or -1 with the reason noted for dosLastHostError.
+// Every program the programs run (dosExec, the print commands, lpstat,
+// dpkg-query, the CUPS filter's FOLIAN.EXE) is started here: directly,
+// never through a shell, with no blocked signals and no descriptor but its
+// standard input, output and error, after standard output and the
+// gathered writes of every handle are flushed. Until it is waited for or
+// let finish, a stop of the run ends it first (see dosCatchStopSignals),
+// so that a print command whose input is cut short never takes it for a
+// whole job. Returns its process id, or -1 with errno set and the reason
+// noted for dosLastHostError.
 int32_t dosStartProgram(const DosProgram& program);
 
 // A started program whose input is complete (a print command that has the
@@ -382,8 +394,9 @@ int32_t dosStartProgram(const DosProgram& program);
 void dosLetProgramFinish(int32_t process);
 
 // Waits for a started program. Returns its exit status, 128 + the number
-// of the signal that ended it, or -1 when it cannot be waited for.
-int dosWaitProgram(int32_t process);
+// of the signal that ended it (that number also in `*signal`, which is
+// else 0), or -1 when it cannot be waited for.
+int dosWaitProgram(int32_t process, int* signal = nullptr);
 
 // Ends a started program at once and waits for it: SIGTERM (a print
 // command so told cancels its job), after a grace time SIGKILL.
@@ -425,6 +438,40 @@ int dosDuplicateDescriptor(int16_t handle);
 // command) without raising SIGPIPE. Returns the bytes written; fewer when
 // the host refused more, with the reason noted as `what`.
 size_t dosWriteDescriptor(int fd, const char* bytes, size_t count, const std::string& what);
+
+// The user's files --------------------------------------------------------------
+
+// The host directory of the user's settings: $XDG_CONFIG_HOME/folian when
+// XDG_CONFIG_HOME is an absolute path, else ~/.config/folian (HOME, or the
+// password database when HOME is not an absolute path). Returns false when
+// neither is known. The directory need not exist.
+bool dosUserConfigDir(std::string* hostDir);
+
+// Reads the file `name` of the user's settings directory into `text`.
+// Returns 1 when it was read; 0 when there is none; -1 (the reason in
+// dosLastHostError) when it cannot be read, is not a regular file, or is
+// longer than `limit` bytes. Never waits (a FIFO there is refused).
+int dosReadUserFile(const char* name, size_t limit, std::string* text);
+
+// Writes `text` as the file `name` of the user's settings directory, made
+// (mode 0700, with the configuration home) when missing. The directory must
+// belong to the user (a link to it is followed only when it is the user's
+// or root's). The text goes whole into a new file there, synced, then
+// renamed over the old one, so that a reader finds the old file or the new
+// one and a link planted in its place is replaced, never followed.
+// `hostPath` receives the file's path. Returns false with the reason in
+// dosLastHostError.
+bool dosWriteUserFile(const char* name, const std::string& text, std::string* hostPath);
+
+// True when the user running the program may write the host file
+// `hostPath` (by the effective ids, as an open would be judged).
+bool dosMayWrite(const std::string& hostPath);
+
+// The Debian package(s) whose files include the host file `hostPath`
+// (under its own name, its resolved name, and their /usr-merged aliases),
+// as dpkg's database says through dpkg-query ("folian"); empty when none
+// does or dpkg-query cannot be run.
+std::string dosOwningPackage(const std::string& hostPath);
 
 // Host paths ----------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -33,6 +34,12 @@ bool findEntryIgnoringCase(const std::string& hostDir, const std::string& name, 
 // clock tick would not show. Returns false when there is none or the
 // directory cannot be read.
 bool findListedIgnoringCase(const std::string& dir, const std::string& name, std::string* found);
+
+// Every entry of host directory `dir` equal to `name` ignoring ASCII case,
+// in byte order, from the same kept listing (an empty list when there is
+// none). Returns false when the directory cannot be read.
+bool listIgnoringCase(const std::string& dir, const std::string& name,
+                      std::vector<std::string>* found);
 
 // Drops every kept listing (tests that rebuild directories call it).
 void forgetDirectoryListings();
@@ -102,12 +109,12 @@ struct HostHandle {
   // Where the writes go when the layer does not write them itself.
   std::unique_ptr<DosDevice> device;
   bool termiosSaved = false;
-  struct termios savedTermios {};  // restored at close after raw mode
-  std::unique_ptr<char[]> buffer;  // pending writes (made at the first write)
-  size_t bufferFill = 0;           // bytes pending in buffer
+  struct termios savedTermios {};     // restored at close after raw mode
+  std::unique_ptr<char[]> buffer;     // pending writes (made at the first write)
+  size_t bufferFill = 0;              // bytes pending in buffer
   std::unique_ptr<char[]> readAhead;  // read from the host (made at first use)
-  size_t readAheadFill = 0;            // bytes in readAhead
-  size_t readAheadPos = 0;             // first byte of readAhead not yet taken
+  size_t readAheadFill = 0;           // bytes in readAhead
+  size_t readAheadPos = 0;            // first byte of readAhead not yet taken
 };
 
 // Moves a descriptor above the standard ones (keeping it close-on-exec),

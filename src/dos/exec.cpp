@@ -114,10 +114,17 @@ int32_t dosStartProgram(const DosProgram& program) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = program.environment;
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   addStream(&actions, program.input, STDIN_FILENO);
   addStream(&actions, program.output, STDOUT_FILENO);
+  addStream(&actions, program.error, STDERR_FILENO);
+  // Nothing of the caller's but the three standard streams.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   // The program starts with nothing blocked, whatever the caller holds at
   // the moment (SIGPIPE while it writes to a pipe, for one).
   posix_spawnattr_t attributes;
@@ -125,23 +132,32 @@ int32_t dosStartProgram(const DosProgram& program) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  if (program.defaultSignals) {
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    flags |= POSIX_SPAWN_SETSIGDEF;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
+  char** envv = program.ownEnvironment ? envp.data() : environ;
   pid_t child = -1;
   int failed;
   {
     // A stop that came between the start and the note would leave the
     // program running: the note is made with the stop signals held.
     StopSignalsHeld held;
-    failed = program.path.empty()
-                 ? posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ)
-                 : posix_spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(),
-                               environ);
+    failed =
+        program.path.empty()
+            ? posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envv)
+            : posix_spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(), envv);
     if (failed == 0) noteChildToStop(child);
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     noteHostError(program.args[0], failed);
+    errno = failed;
     return -1;
   }
   return child;
@@ -149,7 +165,8 @@ int32_t dosStartProgram(const DosProgram& program) {
 
 void dosLetProgramFinish(int32_t process) { forgetChildToStop(process); }
 
-int dosWaitProgram(int32_t process) {
+int dosWaitProgram(int32_t process, int* signal) {
+  if (signal != nullptr) *signal = 0;
   int status = 0;
   pid_t waited;
   while ((waited = waitpid(process, &status, 0)) < 0 && errno == EINTR) {
@@ -157,7 +174,9 @@ int dosWaitProgram(int32_t process) {
   forgetChildToStop(process);
   if (waited != process) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  if (!WIFSIGNALED(status)) return -1;
+  if (signal != nullptr) *signal = WTERMSIG(status);
+  return 128 + WTERMSIG(status);
 }
 
 void dosEndProgram(int32_t process) {

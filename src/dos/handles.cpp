@@ -440,7 +440,7 @@ int32_t dosRead(int16_t handle, void* buffer, uint16_t count) {
   char* to = static_cast<char*>(buffer);
   size_t ready = h->readAheadFill - h->readAheadPos;
   if (ready == 0 && h->regularFile) {
-    if (!h->readAhead) h->readAhead = std::make_unique<char[]>(kReadAheadSize);
+    if (!h->readAhead) h->readAhead = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
     ssize_t n;
     while ((n = read(h->fd, h->readAhead.get(), kReadAheadSize)) < 0 && errno == EINTR) {
     }
@@ -477,7 +477,7 @@ int32_t dosWrite(int16_t handle, const void* buffer, uint16_t count) {
   if (h->readAheadFill != 0 && !dropReadAhead(h)) return -1;
   const char* bytes = static_cast<const char*>(buffer);
   if (h->bufferFill + count > kBufferSize && !flushHandle(h)) return -1;
-  if (!h->buffer) h->buffer = std::make_unique<char[]>(kBufferSize);
+  if (!h->buffer) h->buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   if (count > 0) std::memcpy(h->buffer.get() + h->bufferFill, bytes, count);
   h->bufferFill += count;
   return count;
@@ -595,4 +595,15 @@ int dosDuplicateDescriptor(int16_t handle) {
 
 size_t dosWriteDescriptor(int fd, const char* bytes, size_t count, const std::string& what) {
   return writeToHost(fd, false, bytes, count, what);
+}
+
+bool dosHandleHostPath(int16_t handle, std::string* hostPath) {
+  HostHandle* h = lookup(handle);
+  if (!h || !hostPath) return false;
+  std::vector<char> buffer(4096);
+  std::string link = "/proc/self/fd/" + std::to_string(h->fd);
+  ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size() - 1 || buffer[0] != '/') return false;
+  hostPath->assign(buffer.data(), static_cast<size_t>(n));
+  return true;
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ascii/ascii.h"
 #include "dos/dos.h"
@@ -82,12 +84,27 @@ int16_t dosFindFirst(const char* pattern, FindRecord* record, uint16_t /*attribu
     namePattern = lastSeparator + 1;
   }
 
-  DIR* d = opendir(dir.c_str());
-  if (!d) return kDosPathNotFound;
-  record->searchDir = dir;
   // Names beginning with "." are the host's hidden files: a pattern never
   // finds them, a name given in full does. "." and ".." are never files.
   const bool wildcards = namePattern.find_first_of("*?") != std::string::npos;
+  if (!wildcards) {
+    // A name given in full finds its entries ignoring case in the listing
+    // kept for the run, not in a new reading of the directory: names given
+    // one by one then take a lookup each, not a pass over the directory.
+    std::vector<std::string> names;
+    if (!listIgnoringCase(dir, namePattern, &names)) return kDosPathNotFound;
+    record->searchDir = dir;
+    for (const std::string& name : names) {
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      if (stat(inDir(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      record->matches.push_back(name);
+    }
+    return dosFindNext(record);
+  }
+  DIR* d = opendir(dir.c_str());
+  if (!d) return kDosPathNotFound;
+  record->searchDir = dir;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.' &&
         (wildcards || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)) {

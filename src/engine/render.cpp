@@ -198,12 +198,13 @@ ColumnGeometry columnGeometry() {
       s.pageFormat == 1 && s.binderMode == 2
           ? static_cast<int16_t>((s.lineWidthChars - s.columnsPerPage * s.columnSlotWidth) / 2)
           : 0;
-  g.leftChars = static_cast<int16_t>(slotStart + binder + centring);
+  const int16_t spread = columnSpread();
+  g.leftChars = static_cast<int16_t>(slotStart + binder + centring + spread);
   g.left = roundDots(g.leftChars * dotsPerChar);
   g.headerHeight = roundDots((s.headerLineCount + 0.25) * dotsPerLine);
   // The text starts one character inside the frame; the page-format
   // centring counts on a front side only.
-  g.textLeft = static_cast<int16_t>(slotStart + 1 + binder + (front ? centring : 0));
+  g.textLeft = static_cast<int16_t>(slotStart + 1 + binder + (front ? centring : 0) + spread);
   return g;
 }
 

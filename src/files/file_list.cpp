@@ -29,6 +29,16 @@ void resetFileLists() {
 
 void listClear() { fileList = FileList(); }
 
+void listReleaseSlots() {
+  // The current list is always one of the slots' lists or empty, so only
+  // the slots are walked.
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    listRestoreSlot(slot);
+    listFreeAll();
+    listSaveSlot(slot);
+  }
+}
+
 FileEntry* listAppend(const char* text, FileDateTime* dateTime) {
   const size_t length = std::strlen(text);
   auto* entry = static_cast<FileEntry*>(std::malloc(sizeof(FileEntry) + length + 1));

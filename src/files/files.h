@@ -39,6 +39,11 @@ extern const int8_t nameCollation[256];
 // anything (start-up and test fixtures).
 void resetFileLists();
 
+// Releases the lists held in the five slots (files, template lines) and
+// leaves every slot and the current list empty: what a run left behind,
+// for a second run in the same process (test fixtures, fuzz targets).
+void listReleaseSlots();
+
 // Current list: head and tail become null; nothing is freed.
 void listClear();
 

@@ -66,12 +66,12 @@ const char* outputIsAnInput() {
 
 // How a PDF output is drawn: titled after the first file of the list (as
 // the console names it, without its directory).
-PdfOutput pdfOutput() {
-  PdfOutput pdf;
+PdfDrawing pdfDrawing() {
+  PdfDrawing pdf;
   listRestoreSlot(kFilesSlot);
   if (const FileEntry* first = listFirst()) {
     const std::string shown = shownPath(first->text);
-    pdf.title = shown.substr(shown.find_last_of("\\/") + 1);
+    pdf.info.title = shown.substr(shown.find_last_of("\\/") + 1);
   }
   return pdf;
 }
@@ -168,7 +168,7 @@ OutputRefusal openOutput() {
     if (s.outputHandle == -1) return cannotOpen();
     if (const char* input = outputIsAnInput()) return cannotOpen(input);
     // "/O-.pdf": drawn into the same descriptor as the PCL comes.
-    if (s.outputName == "Standard Output As PDF" && !drawPdfInto(s.outputHandle, pdfOutput())) {
+    if (s.outputName == "Standard Output As PDF" && !drawPdfInto(s.outputHandle, pdfDrawing())) {
       return cannotOpen();
     }
     return OutputRefusal();
@@ -182,12 +182,12 @@ OutputRefusal openOutput() {
     if (dosEmptyFile(s.outputHandle) != 0) return cannotOpen();
     // A PDF file is drawn as the PCL comes, through the descriptor just
     // checked and locked, which is held until its last byte.
-    if (isPdfName(s.outputName) && !drawPdfInto(s.outputHandle, pdfOutput())) return cannotOpen();
+    if (isPdfName(s.outputName) && !drawPdfInto(s.outputHandle, pdfDrawing())) return cannotOpen();
     return OutputRefusal();
   }
   if (s.networkJobOn && startCapture() != 0) s.networkJobOn = 0;
   // outputName is "LPT1" to "LPT3" here.
-  s.outputHandle = openPrinterPort(s.outputName.back() - '0', pdfOutput());
+  s.outputHandle = openPrinterPort(s.outputName.back() - '0', pdfDrawing());
   if (s.outputHandle == -1) return cannotOpen();
   if (const char* input = outputIsAnInput()) return cannotOpen(input);
   dosSetDeviceInfo(s.outputHandle, kDosRawDevice);

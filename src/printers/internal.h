@@ -32,9 +32,9 @@ std::unique_ptr<DosDevice> makeDescriptorDevice(int fd, bool emptyFirst);
 // Draws the PCL written to it as a PDF document that goes to `out`, page
 // by page; finish completes the document, then finishes `out`. Returns
 // null, the reason noted, when the renderer cannot start (no font).
-std::unique_ptr<DosDevice> makePdfDevice(std::unique_ptr<DosDevice> out, const PdfOutput& pdf);
+std::unique_ptr<DosDevice> makePdfDevice(std::unique_ptr<DosDevice> out, const PdfDrawing& pdf);
 
 // Draws the PCL written to the open file handle `handle` as PDF into its
 // own descriptor, emptying the file first when `emptyFirst`. Returns false,
 // the reason noted, when that cannot start.
-bool attachPdf(int16_t handle, bool emptyFirst, const PdfOutput& pdf);
+bool attachPdf(int16_t handle, bool emptyFirst, const PdfDrawing& pdf);

@@ -62,7 +62,7 @@ class PdfDevice : public DosDevice {
   explicit PdfDevice(std::unique_ptr<DosDevice> out) : out_(std::move(out)) {}
 
   // Starts the document. Returns false, the reason noted, without a font.
-  bool start(const PdfOutput& pdf) {
+  bool start(const PdfDrawing& pdf) {
     cookie_io_functions_t functions = {};
     functions.write = writeOut;
     FILE* file = fopencookie(this, "w", functions);
@@ -71,10 +71,8 @@ class PdfDevice : public DosDevice {
       return false;
     }
     setvbuf(file, nullptr, _IOFBF, kPdfBufferSize);
-    // The document's information (pdf.title) goes to the sink here once it
-    // takes one.
     std::string error;
-    sink_ = makePdfSinkOnFile(file, "the PDF output", &error);
+    sink_ = makePdfSinkOnFile(file, "the PDF output", pdf.info, &error);
     if (sink_ == nullptr) {
       fclose(file);
       dosNoteHostError(error, 0);
@@ -139,13 +137,13 @@ std::unique_ptr<DosDevice> makeDescriptorDevice(int fd, bool emptyFirst) {
   return std::make_unique<DescriptorDevice>(fd, emptyFirst);
 }
 
-std::unique_ptr<DosDevice> makePdfDevice(std::unique_ptr<DosDevice> out, const PdfOutput& pdf) {
+std::unique_ptr<DosDevice> makePdfDevice(std::unique_ptr<DosDevice> out, const PdfDrawing& pdf) {
   auto device = std::make_unique<PdfDevice>(std::move(out));
   if (!device->start(pdf)) return nullptr;
   return device;
 }
 
-bool attachPdf(int16_t handle, bool emptyFirst, const PdfOutput& pdf) {
+bool attachPdf(int16_t handle, bool emptyFirst, const PdfDrawing& pdf) {
   int fd = dosDuplicateDescriptor(handle);
   if (fd < 0) {
     dosNoteHostError("the PDF output", errno);
@@ -155,4 +153,4 @@ bool attachPdf(int16_t handle, bool emptyFirst, const PdfOutput& pdf) {
   return device != nullptr && dosAttachDevice(handle, std::move(device));
 }
 
-bool drawPdfInto(int16_t handle, const PdfOutput& pdf) { return attachPdf(handle, false, pdf); }
+bool drawPdfInto(int16_t handle, const PdfDrawing& pdf) { return attachPdf(handle, false, pdf); }

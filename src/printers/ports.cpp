@@ -45,7 +45,7 @@ int16_t openRawQueue(const std::string& queue) {
 
 // A print command that gets the listing as a PDF document on its standard
 // input, so that CUPS converts it for whatever printer the queue has.
-int16_t openPdfQueue(const std::string& queue, const PdfOutput& pdf) {
+int16_t openPdfQueue(const std::string& queue, const PdfDrawing& pdf) {
   std::vector<std::string> args;
   if (!lpArguments(queue, &args)) return -1;
   std::unique_ptr<DosDevice> lp = startPrintCommand(args);
@@ -56,7 +56,7 @@ int16_t openPdfQueue(const std::string& queue, const PdfOutput& pdf) {
 
 // A PDF file: opened as an output file is (another user's link is not
 // followed, the file is locked), emptied only once it is written.
-int16_t openPdfFile(const std::string& path, const PdfOutput& pdf) {
+int16_t openPdfFile(const std::string& path, const PdfDrawing& pdf) {
   int16_t handle = dosOpenHostOutput(path, false, true);
   if (handle < 0) return -1;
   if (!attachPdf(handle, true, pdf)) {
@@ -103,7 +103,7 @@ PortTarget printerPortTarget(int port) {
   return target;
 }
 
-int16_t openPrinterPort(int port, const PdfOutput& pdf) {
+int16_t openPrinterPort(int port, const PdfDrawing& pdf) {
   if (port < 1 || port > 3) return -1;
   const PortTarget target = printerPortTarget(port);
   switch (target.kind) {

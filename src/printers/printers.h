@@ -31,11 +31,9 @@ struct PortTarget {
 PortTarget printerPortTarget(int port);
 
 // How a PDF output is drawn.
-struct PdfOutput {
-  // The document's title: the name of the listing's first file. It goes
-  // into the PDF's document information once the sink takes one.
-  std::string title;
-  RenderLimits limits;  // what the PCL may make; passing one is an error
+struct PdfDrawing {
+  PdfDocumentInfo info;  // its title: the name of the listing's first file
+  RenderLimits limits;   // what the PCL may make; passing one is an error
 };
 
 // Opens printer port `port` (1..3) for the run's PCL. Nothing is written
@@ -47,7 +45,7 @@ struct PdfOutput {
 // output fails; closing the handle lets it submit the whole job and waits
 // for its answer. Returns a handle, or -1 with the reason in
 // dosLastHostError.
-int16_t openPrinterPort(int port, const PdfOutput& pdf);
+int16_t openPrinterPort(int port, const PdfDrawing& pdf);
 
 // Where port `port` sends PDF, for the run summary: "CUPS Queue Office As
 // PDF", "The Default CUPS Queue As PDF", "PDF File /tmp/x.pdf"; empty for
@@ -60,7 +58,7 @@ std::string printerPortPdfDestination(int port);
 // the document. A failure to draw (a limit passed, a write refused) fails
 // the write that meets it, its reason in dosLastHostError. Returns false,
 // with the reason noted, when the renderer cannot start (no font).
-bool drawPdfInto(int16_t handle, const PdfOutput& pdf);
+bool drawPdfInto(int16_t handle, const PdfDrawing& pdf);
 
 // The default CUPS queue as `lpstat -d` names it, asked once; empty when
 // there is none or lpstat cannot be run.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ascii/ascii.h"
+#include "render/output_file.h"
 #include "render/render.h"
 
 namespace {
@@ -207,9 +208,28 @@ class CairoSink : public PageSink {
 
 // PNG -----------------------------------------------------------------------------
 
+// Where the pictures go: files named by a pattern (none of them the
+// converter's input), or strings in memory.
+struct PictureTarget {
+  std::string pattern;
+  FileIdentity input;
+  bool* isInput = nullptr;  // set when a page would be the input
+  std::vector<std::string>* memory = nullptr;
+};
+
+cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int count) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), count);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writeToFile(void* closure, const unsigned char* bytes, unsigned int count) {
+  return fwrite(bytes, 1, count, static_cast<FILE*>(closure)) == count ? CAIRO_STATUS_SUCCESS
+                                                                       : CAIRO_STATUS_WRITE_ERROR;
+}
+
 class PngSink : public CairoSink {
  public:
-  PngSink(const std::string& pattern, int dpi) : pattern_(pattern), dpi_(dpi) {}
+  PngSink(const PictureTarget& target, int dpi) : target_(target), dpi_(dpi) {}
   ~PngSink() override {
     if (surface_ != nullptr) cairo_surface_destroy(surface_);
   }
@@ -238,8 +258,21 @@ class PngSink : public CairoSink {
   bool endPage() override {
     flushGlyphs();
     cairo_surface_flush(surface_);
-    std::string name = pngPageName(pattern_, ++page_);
-    if (cairo_surface_write_to_png(surface_, name.c_str()) != CAIRO_STATUS_SUCCESS) {
+    ++page_;
+    if (target_.memory != nullptr) {
+      target_.memory->emplace_back();
+      return cairo_surface_write_to_png_stream(surface_, appendToString, &target_.memory->back()) ==
+             CAIRO_STATUS_SUCCESS;
+    }
+    std::string name = pngPageName(target_.pattern, page_);
+    FILE* file = createOutputFile(name, target_.input, &error_, target_.isInput);
+    if (file == nullptr) {
+      if (error_.compare(0, 14, "cannot create ") == 0) error_ = "cannot write " + name;
+      return false;
+    }
+    bool written =
+        cairo_surface_write_to_png_stream(surface_, writeToFile, file) == CAIRO_STATUS_SUCCESS;
+    if (fclose(file) != 0 || !written) {
       error_ = "cannot write " + name;
       return false;
     }
@@ -249,28 +282,45 @@ class PngSink : public CairoSink {
   bool finish() override { return true; }
 
  private:
-  std::string pattern_;
+  PictureTarget target_;
   int dpi_;
   int page_ = 0;
   cairo_surface_t* surface_ = nullptr;
 };
 
-}  // namespace
-
-// Making the outputs -----------------------------------------------------------------
-
-std::unique_ptr<PageSink> makePngSink(const std::string& pattern, int dpi, std::string* error) {
+// Null with the reason in `*error` when the resolution or the pattern is
+// wrong or the font is missing.
+std::unique_ptr<PageSink> makePictures(const PictureTarget& target, int dpi, std::string* error) {
   if (dpi < 10 || dpi > 1200) {
     *error = "resolution " + std::to_string(dpi) + " dpi is not between 10 and 1200";
     return nullptr;
   }
-  if (!validPngPattern(pattern)) {
-    *error = "bad picture name pattern " + pattern + " (one %d at most)";
+  if (target.memory == nullptr && !validPngPattern(target.pattern)) {
+    *error = "bad picture name pattern " + target.pattern + " (one %d at most)";
     return nullptr;
   }
   if (!typeface().error.empty()) {
     *error = typeface().error;
     return nullptr;
   }
-  return std::make_unique<PngSink>(pattern, dpi);
+  return std::make_unique<PngSink>(target, dpi);
+}
+
+}  // namespace
+
+// Making the outputs -----------------------------------------------------------------
+
+std::unique_ptr<PageSink> makePngSink(const std::string& pattern, int dpi, std::string* error) {
+  return makePictures({pattern, {}, nullptr, nullptr}, dpi, error);
+}
+
+std::unique_ptr<PageSink> makePngSinkAvoiding(const std::string& pattern, int dpi,
+                                              const FileIdentity& input, bool* isInput,
+                                              std::string* error) {
+  return makePictures({pattern, input, isInput, nullptr}, dpi, error);
+}
+
+std::unique_ptr<PageSink> makePngSinkInMemory(std::vector<std::string>* pictures, int dpi,
+                                              std::string* error) {
+  return makePictures({"", {}, nullptr, pictures}, dpi, error);
 }

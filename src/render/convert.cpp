@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ascii/ascii.h"
+#include "render/output_file.h"
+#include "render/pdf_writer.h"
 #include "render/render.h"
 
 namespace {
@@ -24,24 +26,50 @@ size_t numberConversion(const std::string& pattern) {
   return std::string::npos;
 }
 
+// The sink of `output`, none of whose files may be the file `input`;
+// `*isInput` is set (now or while the pictures are written) when one is.
 std::unique_ptr<PageSink> makeSink(const std::string& output, const RenderOptions& options,
-                                   RenderResult* result) {
-  std::unique_ptr<PageSink> sink = options.format == RenderFormat::Pdf
-                                       ? makePdfSink(output, &result->error)
-                                       : makePngSink(output, options.dpi, &result->error);
-  if (sink == nullptr) {
-    result->status = options.format == RenderFormat::Png && !validPngPattern(output)
-                         ? kRenderBadInput
-                         : kRenderCannotWrite;
+                                   const FileIdentity& input, bool* isInput, RenderResult* result) {
+  std::unique_ptr<PageSink> sink;
+  if (options.format == RenderFormat::Png) {
+    sink = makePngSinkAvoiding(output, options.dpi, input, isInput, &result->error);
+    if (sink == nullptr) {
+      result->status = validPngPattern(output) ? kRenderCannotWrite : kRenderBadInput;
+    }
+    return sink;
   }
-  return sink;
+  if (openPdfFont(0, &result->error) == nullptr) {
+    result->status = kRenderCannotWrite;
+    return nullptr;
+  }
+  if (output == "-") {
+    FileIdentity standardOutput = identityOf(stdout);
+    if (standardOutput.known && input.known && standardOutput.device == input.device &&
+        standardOutput.inode == input.inode) {
+      result->status = kRenderBadInput;
+      result->error = "standard output is the input; write the PDF elsewhere";
+      return nullptr;
+    }
+    return makePdfWriter(pdfOutputOnFile(stdout, false), "standard output", options.info,
+                         deflateForPdf, pdfCompressionThreads());
+  }
+  FILE* file = createOutputFile(output, input, &result->error, isInput);
+  if (file == nullptr) {
+    result->status = *isInput ? kRenderBadInput : kRenderCannotWrite;
+    return nullptr;
+  }
+  return makePdfWriter(pdfOutputOnFile(file, true), output, options.info, deflateForPdf,
+                       pdfCompressionThreads());
 }
 
-void settle(PclInterpreter* interpreter, RenderResult* result) {
+// Finishes the interpretation; `wroteInput` when a picture was refused
+// for being the input.
+void settle(PclInterpreter* interpreter, const bool& wroteInput, RenderResult* result) {
   bool ok = interpreter->finish();
   result->sides = interpreter->sides();
   if (!ok) {
-    result->status = interpreter->inputFailed() ? kRenderBadInput : kRenderCannotWrite;
+    result->status =
+        interpreter->inputFailed() || wroteInput ? kRenderBadInput : kRenderCannotWrite;
     result->error = interpreter->error();
   }
 }
@@ -94,7 +122,8 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
     result.error = "cannot open " + inputPath;
     return result;
   }
-  std::unique_ptr<PageSink> sink = makeSink(output, options, &result);
+  bool isInput = false;
+  std::unique_ptr<PageSink> sink = makeSink(output, options, identityOf(input), &isInput, &result);
   if (sink == nullptr) {
     if (!fromStdin) fclose(input);
     return result;
@@ -111,7 +140,7 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
     }
   }
   if (!fromStdin) fclose(input);
-  settle(&interpreter, &result);
+  settle(&interpreter, isInput, &result);
   if (readFailed && result.status == kRenderOk) {
     result.status = kRenderBadInput;
     result.error = "cannot read " + inputPath;
@@ -122,10 +151,11 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
 RenderResult renderPclBytes(const char* bytes, size_t count, const std::string& output,
                             const RenderOptions& options) {
   RenderResult result;
-  std::unique_ptr<PageSink> sink = makeSink(output, options, &result);
+  bool isInput = false;
+  std::unique_ptr<PageSink> sink = makeSink(output, options, FileIdentity(), &isInput, &result);
   if (sink == nullptr) return result;
   PclInterpreter interpreter(sink.get(), options.limits);
   interpreter.feed(bytes, count);
-  settle(&interpreter, &result);
+  settle(&interpreter, isInput, &result);
   return result;
 }

@@ -22,8 +22,8 @@ constexpr char kUsage[] =
     "  --help    this text;  --version  the version\n"
     "\n"
     "The text is Nimbus Mono PS (Debian's fonts-urw-base35), real and searchable in the PDF.\n"
-    "Exit status: 0 done, 1 bad usage or input (unreadable, or more than 100000 pages),\n"
-    "2 the output cannot be written or the font is missing.\n";
+    "Exit status: 0 done, 1 bad usage or input (unreadable, more than 100000 pages, or\n"
+    "the output is the input), 2 the output cannot be written or the font is missing.\n";
 
 int usageError(const char* text) {
   fprintf(stderr, "pcl2pdf: %s\nTry 'pcl2pdf --help'.\n", text);
@@ -83,7 +83,11 @@ int main(int argc, char** argv) {
   if (options.format == RenderFormat::Png && strcmp(files[1], "-") == 0) {
     return usageError("pictures cannot go to standard output; name them");
   }
-  RenderResult result = renderPclFile(files[0], files[1], options);
+  // The PDF's title is the input's file name; standard input has none.
+  std::string input = files[0];
+  if (input != "-") options.info.title = input.substr(input.find_last_of('/') + 1);
+  options.info.producer = "FOLIAN pcl2pdf";
+  RenderResult result = renderPclFile(input, files[1], options);
   if (result.status != kRenderOk) fprintf(stderr, "pcl2pdf: %s\n", result.error.c_str());
   return result.status;
 }

@@ -53,7 +53,6 @@ void PclTokenizer::feed(const unsigned char* bytes, size_t count) {
       const unsigned char* end = std::find(bytes + i, bytes + count, kEscape);
       size_t run = static_cast<size_t>(end - (bytes + i));
       if (run > 0) {
-        if (capture_ != nullptr) capture_->append(reinterpret_cast<const char*>(bytes + i), run);
         handler_->text(bytes + i, run);
         i += run;
         continue;
@@ -61,7 +60,6 @@ void PclTokenizer::feed(const unsigned char* bytes, size_t count) {
     }
     if (mode_ == Mode::Data) {
       size_t run = static_cast<size_t>(std::min<uint64_t>(dataLeft_, count - i));
-      if (capture_ != nullptr) capture_->append(reinterpret_cast<const char*>(bytes + i), run);
       handler_->data(current_, bytes + i, run);
       i += run;
       dataLeft_ -= run;
@@ -77,7 +75,6 @@ void PclTokenizer::feed(const unsigned char* bytes, size_t count) {
       continue;
     }
     unsigned char c = bytes[i++];
-    if (capture_ != nullptr) capture_->push_back(static_cast<char>(c));
     switch (mode_) {
       case Mode::Text:  // c is ESC
         mode_ = Mode::Escape;

@@ -1,8 +1,20 @@
-// The PDF output: written straight from the drawing calls, page by page,
-// so that memory holds one page's content and the document's index only.
-// Text lines are strings of glyph numbers in the embedded font, stretched
-// so that each glyph fills its cell; rectangles are filled paths, shading
-// a grey laid over what is there (multiply), as the printer's dots are.
+// The PDF document: written straight from the drawing calls, page by page,
+// so that memory holds a few pages' content and the document's index only.
+// Each page's content is compressed when the page ends (on worker threads
+// while the next pages are drawn); the page dictionaries and the other
+// small objects are gathered into compressed object streams. The fonts,
+// cut down to the glyphs shown, the resources, the document information
+// and the page tree come at the end, then the index as a cross-reference
+// stream.
+//
+// Object numbers: 1 catalog, 2 page tree, 3 resources (shared by every
+// page through the page tree), 4 document information; then the others
+// as they are reserved. A page's number can be reserved before the page
+// is written (pageObject), so that a link on one side or an outline entry
+// written at the end can point at any side: an outline goes into the
+// catalog at the end, links into a page's dictionary.
+
+#include "render/pdf_writer.h"
 
 #include <zlib.h>
 
@@ -11,393 +23,420 @@
 #include <cstdio>
 #include <vector>
 
-#include "render/render.h"
-
 namespace {
 
-constexpr double kPoint = 72 / kUnitsPerInch;  // points per unit
+constexpr double kLetterWidth = 8.5 * kUnitsPerInch;
+constexpr double kLetterHeight = 11 * kUnitsPerInch;
 
-// Appends `value` with up to three decimals, without printf's cost.
-void appendNumber(std::string* out, double value) {
-  long long thousandths = static_cast<long long>(value * 1000 + (value < 0 ? -0.5 : 0.5));
-  if (thousandths < 0) {
-    out->push_back('-');
-    thousandths = -thousandths;
-  }
-  char digits[24];
-  int n = 0;
-  long long whole = thousandths / 1000;
-  do {
-    digits[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  while (n > 0) out->push_back(digits[--n]);
-  int fraction = static_cast<int>(thousandths % 1000);
-  if (fraction != 0) {
-    out->push_back('.');
-    for (int scale = 100; scale > 0 && fraction != 0; scale /= 10) {
-      out->push_back(static_cast<char>('0' + fraction / scale));
-      fraction %= scale;
-    }
-  }
-}
+// Outputs ------------------------------------------------------------------------
 
-class PdfWriter : public PageSink {
+class FileOutput : public PdfOutput {
  public:
-  PdfWriter(FILE* file, bool ownsFile, const std::string& name)
-      : file_(file), ownsFile_(ownsFile), name_(name) {
-    write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
-    offsets_.assign(kFirstPageObject, 0);  // catalog, page tree, resources, info
+  FileOutput(FILE* file, bool owned) : file_(file), owned_(owned) {}
+  ~FileOutput() override {
+    if (owned_ && file_ != nullptr) fclose(file_);
   }
-  ~PdfWriter() override {
-    if (ownsFile_ && file_ != nullptr) fclose(file_);
+  bool write(const char* bytes, size_t count) override {
+    return fwrite(bytes, 1, count, file_) == count;
+  }
+  bool close() override {
+    if (!owned_) return fflush(file_) == 0;
+    bool closed = fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+  }
+
+ private:
+  FILE* file_;
+  bool owned_;
+};
+
+class StringOutput : public PdfOutput {
+ public:
+  explicit StringOutput(std::string* bytes) : bytes_(bytes) {}
+  bool write(const char* bytes, size_t count) override {
+    bytes_->append(bytes, count);
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::string* bytes_;
+};
+
+// The document ------------------------------------------------------------------
+
+// Objects kept in an object stream are not found by an offset: their entry
+// in the index is the stream's number and their place in it.
+constexpr uint64_t kInObjectStream = uint64_t{1} << 63;
+// Dictionaries per object stream.
+constexpr size_t kObjectsPerStream = 200;
+
+class PdfWriter : public PageSink, PdfObjectWriter {
+ public:
+  PdfWriter(std::unique_ptr<PdfOutput> output, const std::string& name, const PdfDocumentInfo& info,
+            PdfCompressor compress, int threads)
+      : output_(std::move(output)), name_(name), info_(info), queue_(compress, threads) {
+    write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
+    offsets_.assign(kFirstFreeObject, 0);
   }
 
   bool beginPage(double width, double height) override {
     width_ = width;
     height_ = height;
-    content_.clear();
-    run_.clear();
+    content_.begin(height);
+    inRun_ = false;
     return ok_;
   }
 
   void fillRect(double x, double y, double width, double height, double ink) override {
-    endRun();
-    bool shading = ink > 0 && ink < 1;
-    if (shading) content_ += "q /Multiply gs ";
-    appendNumber(&content_, 1 - ink);
-    content_ += " g ";
-    appendNumber(&content_, x * kPoint);
-    content_ += ' ';
-    appendNumber(&content_, (height_ - y - height) * kPoint);
-    content_ += ' ';
-    appendNumber(&content_, width * kPoint);
-    content_ += ' ';
-    appendNumber(&content_, height * kPoint);
-    content_ += shading ? " re f Q\n" : " re f\n";
+    content_.rectangle(x, y, width, height, ink);
+    inRun_ = false;
   }
 
   void drawText(double x, double y, const char32_t* characters, size_t count,
-                const FontSpec& font) override {
-    int variant = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
-    if (fonts_[variant] == nullptr) {
-      std::string missing;  // a variant that is missing is drawn in the regular face
-      fonts_[variant] = openPdfFont(variant, &missing);
-      if (fonts_[variant] == nullptr) fonts_[variant] = openPdfFont(0, &missing);
-      if (fonts_[variant] == nullptr) return;
-    }
-    bool sameLine = !run_.empty() && variant == runVariant_ && y == runY_ &&
-                    std::abs(x - runNextX_) < 0.01 && font == runFont_;
-    for (size_t i = 0; i < count; ++i) {
-      int32_t coded = codeOf(variant, characters[i]);
-      int slot = coded >> 8;
-      // A glyph in the next cell of the same line extends the string.
-      if (!sameLine || slot != runSlot_) {
-        startRun(x + static_cast<double>(i) * font.cell, y, variant, slot, font);
-        sameLine = true;
-      }
-      run_.push_back(static_cast<char>(coded & 0xFF));
-    }
-    runNextX_ = x + static_cast<double>(count) * font.cell;
-  }
-
-  bool endPage() override {
-    endRun();
-    int contentObject = stream(content_, "");
-    int page = beginObject();
-    pages_.push_back(page);
-    std::string dictionary = "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
-    appendNumber(&dictionary, width_ * kPoint);
-    dictionary += ' ';
-    appendNumber(&dictionary, height_ * kPoint);
-    dictionary += "] /Contents " + std::to_string(contentObject) + " 0 R >>\nendobj\n";
-    write(dictionary);
-    return ok_;
-  }
-
+                const FontSpec& font) override;
+  bool endPage() override;
   bool finish() override;
-
   const std::string& error() const override { return error_; }
 
- private:
-  static constexpr int kFirstPageObject = 5;
-
-  void write(const std::string& text) {
-    if (ok_ && fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
-    position_ += static_cast<long>(text.size());
+  // The object table ----------------------------------------------------------
+  int reserveObject() override {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size() - 1);
   }
-
-  void fail() {
+  void object(int number, const std::string& text) override;
+  int stream(const std::string& data, const std::string& dictionary) override;
+  void fail(const std::string& reason) override {
+    if (ok_) error_ = reason;
     ok_ = false;
-    if (error_.empty()) error_ = "cannot write " + name_;
   }
 
-  int beginObject(int number = 0) {
-    if (number == 0) {
-      number = static_cast<int>(offsets_.size());
-      offsets_.push_back(0);
-    }
-    offsets_[number] = position_;
-    write(std::to_string(number) + " 0 obj\n");
-    return number;
+ private:
+  static constexpr int kCatalog = 1, kPageTree = 2, kResources = 3, kInformation = 4;
+  static constexpr int kFirstFreeObject = 5;
+
+  void write(const std::string& text) { write(text.data(), text.size()); }
+  void write(const char* bytes, size_t count) {
+    if (ok_ && !output_->write(bytes, count)) fail("cannot write " + name_);
+    position_ += count;
   }
-
-  // Writes `data` deflated as a stream object with `extra` dictionary
-  // entries; returns its number.
-  int stream(const std::string& data, const std::string& extra) {
-    z_stream z = {};
-    size_t size = 0;
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
-      packed_.resize(deflateBound(&z, static_cast<uLong>(data.size())));
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-      z.avail_in = static_cast<uInt>(data.size());
-      z.next_out = reinterpret_cast<Bytef*>(packed_.data());
-      z.avail_out = static_cast<uInt>(packed_.size());
-      if (deflate(&z, Z_FINISH) == Z_STREAM_END) size = z.total_out;
-      deflateEnd(&z);
-    }
-    int number = beginObject();
-    write("<< /Length " + std::to_string(size) + " /Filter /FlateDecode" + extra + " >>\nstream\n");
-    write(std::string(packed_.data(), size));
-    write("\nendstream\nendobj\n");
-    return number;
+  // Writes a compressed stream object.
+  void writeStream(const PdfStreamQueue::Object& stream);
+  // Writes the queued streams that are compressed; all of them when
+  // `all`, and at least the oldest when the queue is full.
+  void writeQueued(bool all);
+  // Queues the dictionaries gathered so far as one object stream.
+  void flushObjects();
+  // The object number of side `side` (from 0), reserved when that page is
+  // not written yet: a link on one side or an outline entry can point at
+  // any side.
+  int pageObject(size_t side) {
+    while (pages_.size() <= side) pages_.push_back(reserveObject());
+    return pages_[side];
   }
+  // The index as a cross-reference stream, and the trailer.
+  void writeIndex();
 
-  // Starts a string of glyphs: the font slot, and a text matrix that puts
-  // the string at (x, y) with each glyph stretched to its cell.
-  void startRun(double x, double y, int variant, int slot, const FontSpec& font) {
-    endRun();
-    runVariant_ = variant;
-    runSlot_ = slot;
-    runFont_ = font;
-    runY_ = y;
-    double width = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 /
-                   pdfFontAdvance(fonts_[variant]);
-    content_ += "BT /F";
-    content_ += static_cast<char>('0' + variant);
-    content_ += 's';
-    content_ += std::to_string(slot);
-    content_ += " 1 Tf ";
-    appendNumber(&content_, width * kPoint);
-    content_ += " 0 0 ";
-    appendNumber(&content_, font.height);
-    content_ += ' ';
-    appendNumber(&content_, x * kPoint);
-    content_ += ' ';
-    appendNumber(&content_, (height_ - y) * kPoint);
-    content_ += " Tm (";
-  }
-
-  void endRun() {
-    if (run_.empty()) return;
-    content_ += run_;
-    content_ += ") Tj ET\n";
-    run_.clear();
-  }
-
-  // Writes the fonts of variant `variant`; adds their resource entries.
-  void writeFont(int variant, std::string* entries);
-
-  // Glyphs are shown by one-byte codes: each font variant has slots of
-  // up to 252 codes (never the bytes a PDF string would need escaped),
-  // each slot a font of its own in the PDF, mapped to the glyph numbers
-  // by a CMap and to the characters by a ToUnicode map.
-  struct Slot {
-    std::vector<uint16_t> glyphs;      // by code
-    std::vector<char32_t> characters;  // by code
-  };
-
-  static bool usableCode(int code) {
-    return code != '(' && code != ')' && code != '\\' && code != '\r';
-  }
-
-  // The slot and code (slot << 8 | code) that show `character` in
-  // variant `variant`.
-  int32_t codeOf(int variant, char32_t character) {
-    std::vector<int32_t>& cache = codeCache_[variant];
-    if (cache.empty()) cache.assign(0x10000, -1);
-    if (character < 0x10000 && cache[character] >= 0) return cache[character];
-    uint16_t glyph = pdfFontGlyph(fonts_[variant], character);
-    std::vector<Slot>& slots = slots_[variant];
-    int32_t coded = -1;
-    // The same glyph drawn for another character keeps its code.
-    for (size_t n = 0; n < slots.size() && coded < 0; ++n) {
-      for (size_t code = 0; code < slots[n].glyphs.size(); ++code) {
-        if (slots[n].glyphs[code] == glyph && slots[n].characters[code] != 0) {
-          coded = static_cast<int32_t>(n << 8 | code);
-          break;
-        }
-      }
-    }
-    if (coded < 0) {
-      if (slots.empty() || slots.back().glyphs.size() >= 256) slots.emplace_back();
-      Slot& slot = slots.back();
-      while (!usableCode(static_cast<int>(slot.glyphs.size()))) {
-        slot.glyphs.push_back(0);
-        slot.characters.push_back(0);
-      }
-      coded = static_cast<int32_t>((slots.size() - 1) << 8 | slot.glyphs.size());
-      slot.glyphs.push_back(glyph);
-      slot.characters.push_back(character);
-    }
-    if (character < 0x10000) cache[character] = coded;
-    return coded;
-  }
-
-  FILE* file_;
-  bool ownsFile_;
+  std::unique_ptr<PdfOutput> output_;
   std::string name_;
+  PdfDocumentInfo info_;
+  PdfStreamQueue queue_;
   bool ok_ = true;
   std::string error_;
-  long position_ = 0;
-  std::vector<long> offsets_;  // of every object, by number
-  std::vector<int> pages_;
+  uint64_t position_ = 0;
+  std::vector<uint64_t>
+      offsets_;                // by number: the offset, or kInObjectStream | stream << 20 | place
+  std::string objectOffsets_;  // of the object stream being gathered: "number offset ..."
+  std::string objectBodies_;
+  std::vector<int> objectNumbers_;
+  std::vector<int> pages_;  // object numbers by side
+  size_t pagesWritten_ = 0;
   double width_ = 0, height_ = 0;
-  std::string content_;  // the page's drawing commands
-  std::string run_;      // glyph numbers of the string being built
-  int runVariant_ = 0;
-  int runSlot_ = 0;
+  double firstWidth_ = 0, firstHeight_ = 0;  // the page tree's media box
+  PdfContent content_;
+  PdfGlyphs glyphs_;
+  // The string being drawn: more glyphs in the next cell extend it.
+  bool inRun_ = false;
+  int runFace_ = 0, runSlot_ = 0;
   FontSpec runFont_;
   double runY_ = 0, runNextX_ = 0;
-  std::vector<char> packed_;
-  PdfFont* fonts_[4] = {};
-  std::vector<int32_t> codeCache_[4];  // by character below 0x10000; -1 not coded yet
-  std::vector<Slot> slots_[4];
 };
 
-void PdfWriter::writeFont(int variant, std::string* entries) {
-  PdfFont* face = fonts_[variant];
-  std::string bytes = pdfFontBytes(face);
-  if (bytes.empty()) {
-    error_ = "cannot read the font file";
-    ok_ = false;
+void PdfWriter::writeStream(const PdfStreamQueue::Object& stream) {
+  if (!stream.ok) fail("cannot compress the PDF's streams (out of memory?)");
+  offsets_[static_cast<size_t>(stream.number)] = position_;
+  write(std::to_string(stream.number) + " 0 obj\n<</Length " +
+        std::to_string(stream.packed.size()) + "/Filter/FlateDecode" + stream.dictionary +
+        ">>stream\n");
+  write(stream.packed);
+  write("\nendstream\nendobj\n");
+}
+
+void PdfWriter::writeQueued(bool all) {
+  PdfStreamQueue::Object done;
+  while (queue_.pop(&done, all || queue_.full())) writeStream(done);
+}
+
+int PdfWriter::stream(const std::string& data, const std::string& dictionary) {
+  PdfStreamQueue::Object queued;
+  queued.number = reserveObject();
+  queued.dictionary = dictionary.empty() ? dictionary : " " + dictionary;
+  queued.data = data;
+  int number = queued.number;
+  queue_.push(std::move(queued));
+  writeQueued(false);
+  return number;
+}
+
+void PdfWriter::object(int number, const std::string& text) {
+  // The place of each object in the stream, from the end of the offsets.
+  objectOffsets_ += std::to_string(number) + " " + std::to_string(objectBodies_.size()) + " ";
+  objectBodies_ += text;
+  objectBodies_ += '\n';
+  objectNumbers_.push_back(number);
+  if (objectNumbers_.size() >= kObjectsPerStream) flushObjects();
+}
+
+void PdfWriter::flushObjects() {
+  if (objectNumbers_.empty()) return;
+  PdfStreamQueue::Object objects;
+  objects.number = reserveObject();
+  for (size_t place = 0; place < objectNumbers_.size(); ++place) {
+    offsets_[static_cast<size_t>(objectNumbers_[place])] =
+        kInObjectStream | static_cast<uint64_t>(objects.number) << 20 | place;
   }
-  bool cff = pdfFontIsCff(face);
-  int file =
-      stream(bytes, cff ? " /Subtype /OpenType" : " /Length1 " + std::to_string(bytes.size()));
-  int descriptor = beginObject();
-  write(pdfFontDescriptor(face, file) + "\nendobj\n");
-  int cidFont = beginObject();
-  write("<< /Type /Font /Subtype /" + std::string(cff ? "CIDFontType0" : "CIDFontType2") +
-        " /BaseFont /" + pdfFontName(face) +
-        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-        " /FontDescriptor " +
-        std::to_string(descriptor) + " 0 R /DW " + std::to_string(pdfFontAdvance(face)) +
-        (cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n");
-  const char* system = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
-  for (size_t n = 0; n < slots_[variant].size(); ++n) {
-    const Slot& slot = slots_[variant][n];
-    std::string name = "FOLIAN-F" + std::to_string(variant) + "s" + std::to_string(n);
-    std::string cmap =
-        std::string("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n") + system +
-        " def\n/CMapName /" + name +
-        " def /CMapType 1 def\n1 begincodespacerange <00> <FF> endcodespacerange\n";
-    std::string unicode =
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-        "1 begincodespacerange <00> <FF> endcodespacerange\n";
-    std::vector<size_t> codes;
-    for (size_t code = 0; code < slot.glyphs.size(); ++code) {
-      if (slot.characters[code] != 0) codes.push_back(code);
+  objects.dictionary = "/Type/ObjStm/N " + std::to_string(objectNumbers_.size()) + "/First " +
+                       std::to_string(objectOffsets_.size());
+  objects.data = objectOffsets_ + objectBodies_;
+  objectOffsets_.clear();
+  objectBodies_.clear();
+  objectNumbers_.clear();
+  queue_.push(std::move(objects));
+  writeQueued(false);
+}
+
+void PdfWriter::drawText(double x, double y, const char32_t* characters, size_t count,
+                         const FontSpec& font) {
+  int variant = (font.weight >= 3 ? 1 : 0) | ((font.style & 3) != 0 ? 2 : 0);
+  int face = glyphs_.faceOf(variant);
+  if (face < 0) return;
+  bool sameLine = inRun_ && face == runFace_ && y == runY_ && std::abs(x - runNextX_) < 0.01 &&
+                  font == runFont_;
+  for (size_t i = 0; i < count; ++i) {
+    int32_t coded = glyphs_.codeOf(face, characters[i]);
+    int slot = coded >> 8;
+    if (!sameLine || slot != runSlot_) {
+      // A string whose glyphs are stretched to fill their cells exactly.
+      double em = (font.cell >= 1 ? font.cell : kUnitsPerInch / font.pitch) * 1000.0 /
+                  glyphs_.advance(face);
+      content_.startString(x + static_cast<double>(i) * font.cell, y, face, slot, font, em);
+      inRun_ = sameLine = true;
+      runFace_ = face;
+      runSlot_ = slot;
+      runFont_ = font;
+      runY_ = y;
     }
-    for (size_t i = 0; i < codes.size(); i += 100) {
-      size_t count = std::min<size_t>(100, codes.size() - i);
-      cmap += std::to_string(count) + " begincidchar\n";
-      unicode += std::to_string(count) + " beginbfchar\n";
-      for (size_t j = i; j < i + count; ++j) {
-        char line[48];
-        size_t code = codes[j];
-        snprintf(line, sizeof line, "<%02X> %u\n", static_cast<unsigned>(code), slot.glyphs[code]);
-        cmap += line;
-        char32_t c = slot.characters[code];
-        if (c > 0xFFFF) {
-          char32_t v = c - 0x10000;
-          snprintf(line, sizeof line, "<%02X> <%04X%04X>\n", static_cast<unsigned>(code),
-                   static_cast<unsigned>(0xD800 + (v >> 10)),
-                   static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-        } else {
-          snprintf(line, sizeof line, "<%02X> <%04X>\n", static_cast<unsigned>(code),
-                   static_cast<unsigned>(c));
-        }
-        unicode += line;
-      }
-      cmap += "endcidchar\n";
-      unicode += "endbfchar\n";
-    }
-    const char* end = "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-    int encoding = stream(cmap + end, " /Type /CMap /CMapName /" + name + " " + system);
-    int toUnicode = stream(unicode + end, "");
-    int font = beginObject();
-    write("<< /Type /Font /Subtype /Type0 /BaseFont /" + pdfFontName(face) + " /Encoding " +
-          std::to_string(encoding) + " 0 R /DescendantFonts [" + std::to_string(cidFont) +
-          " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>\nendobj\n");
-    *entries += " /F" + std::to_string(variant) + "s" + std::to_string(n) + " " +
-                std::to_string(font) + " 0 R";
+    content_.addCode(static_cast<unsigned char>(coded & 0xFF));
   }
+  runNextX_ = x + static_cast<double>(count) * font.cell;
+}
+
+bool PdfWriter::endPage() {
+  int contents = stream(content_.finish(), "");
+  inRun_ = false;
+  if (pagesWritten_ == 0) {
+    firstWidth_ = width_;
+    firstHeight_ = height_;
+  }
+  std::string page = "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(contents) + " 0 R";
+  // The media box and the resources come from the page tree; a page of
+  // another size than the first says so.
+  if (width_ != firstWidth_ || height_ != firstHeight_) {
+    page += "/MediaBox[0 0 ";
+    appendPdfNumber(&page, width_ * 72 / kUnitsPerInch);
+    page += ' ';
+    appendPdfNumber(&page, height_ * 72 / kUnitsPerInch);
+    page += ']';
+  }
+  // Links on the page would go here, as /Annots.
+  object(pageObject(pagesWritten_++), page + ">>");
+  return ok_;
 }
 
 bool PdfWriter::finish() {
-  if (pages_.empty()) {
+  if (pagesWritten_ == 0) {
     // No page at all: one blank Letter page, so the file is a valid PDF.
-    beginPage(8.5 * kUnitsPerInch, 11 * kUnitsPerInch);
+    beginPage(kLetterWidth, kLetterHeight);
     endPage();
   }
-  std::string fontEntries;
-  for (int v = 0; v < 4; ++v) {
-    if (fonts_[v] != nullptr && !slots_[v].empty()) writeFont(v, &fontEntries);
-  }
-  beginObject(1);
-  write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  beginObject(2);
-  // The page list and the index are written in pieces: memory holds the
-  // object offsets and page numbers only.
-  std::string piece = "<< /Type /Pages /Count " + std::to_string(pages_.size()) + " /Kids [";
+  std::string fonts = glyphs_.write(this);
+  // Pages reserved for a side that never came are empty objects.
+  for (size_t side = pagesWritten_; side < pages_.size(); ++side) object(pages_[side], "null");
+  pages_.resize(pagesWritten_);
+  object(kCatalog, "<</Type/Catalog/Pages 2 0 R>>");
+  object(kResources,
+         "<</Font<<" + fonts + ">>/ExtGState<</Multiply<</Type/ExtGState/BM/Multiply>>>>>>");
+  std::string information = "<<";
+  if (!info_.title.empty()) information += "/Title " + pdfTextString(info_.title);
+  object(kInformation, information + "/Producer " + pdfTextString(info_.producer) + ">>");
+  flushObjects();
+  writeQueued(true);
+  queue_.stop();  // no thread outlives the document's last stream
+  // The page list, written in pieces: memory holds the page numbers only.
+  offsets_[kPageTree] = position_;
+  std::string piece = "2 0 obj\n<</Type/Pages/Count " + std::to_string(pages_.size()) +
+                      "/Resources 3 0 R/MediaBox[0 0 ";
+  appendPdfNumber(&piece, firstWidth_ * 72 / kUnitsPerInch);
+  piece += ' ';
+  appendPdfNumber(&piece, firstHeight_ * 72 / kUnitsPerInch);
+  piece += "]/Kids[";
   for (int page : pages_) {
     piece += std::to_string(page) + " 0 R ";
     if (piece.size() >= 65536) write(piece), piece.clear();
   }
-  write(piece + "] >>\nendobj\n");
-  beginObject(3);
-  write("<< /Font <<" + fontEntries +
-        " >> /ExtGState << /Multiply << /Type /ExtGState /BM /Multiply >> >> >>\nendobj\n");
-  beginObject(4);
-  write("<< /Creator (FOLIAN pcl2pdf) /Producer (FOLIAN pcl2pdf) >>\nendobj\n");
-  long xref = position_;
-  piece = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
-  for (size_t i = 1; i < offsets_.size(); ++i) {
-    char entry[24];
-    snprintf(entry, sizeof entry, "%010ld 00000 n \n", offsets_[i]);
-    piece += entry;
-    if (piece.size() >= 65536) write(piece), piece.clear();
-  }
-  write(piece);
-  write("trailer\n<< /Size " + std::to_string(offsets_.size()) +
-        " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
-  if (ownsFile_) {
-    if (fclose(file_) != 0) fail();
-    file_ = nullptr;
-  } else if (fflush(file_) != 0) {
-    fail();
-  }
+  write(piece + "]>>\nendobj\n");
+  writeIndex();
+  if (!output_->close() && ok_) fail("cannot write " + name_);
   return ok_;
+}
+
+void PdfWriter::writeIndex() {
+  int number = reserveObject();
+  uint64_t start = position_;
+  offsets_[static_cast<size_t>(number)] = start;
+  // Field widths: a type byte, then an offset or an object stream's number
+  // in as few bytes as the largest needs, then a place (or generation).
+  int width = 1;
+  while (width < 8 && (start >> (8 * width)) != 0) ++width;
+  // The entries are compressed as they are made, 64 KB at a time: memory
+  // holds the compressed index only.
+  z_stream z = {};
+  bool started = deflateInit(&z, 4) == Z_OK;
+  bool packing = started;
+  std::string index, packed;
+  auto pack = [&](int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(index.data());
+    z.avail_in = static_cast<uInt>(index.size());
+    int status = Z_OK;
+    do {
+      char buffer[65536];
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      status = deflate(&z, flush);
+      packed.append(buffer, sizeof buffer - z.avail_out);
+    } while (packing && (z.avail_out == 0 || (flush == Z_FINISH && status == Z_OK)));
+    packing = packing && status != Z_STREAM_ERROR && (flush != Z_FINISH || status == Z_STREAM_END);
+    index.clear();
+  };
+  auto field = [&](uint64_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+      index.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+  };
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    uint64_t entry = offsets_[i];
+    if (i == 0) {
+      field(0, 1), field(0, width), field(0xFFFF, 2);  // the head of the free list
+    } else if ((entry & kInObjectStream) != 0) {
+      field(2, 1), field((entry & ~kInObjectStream) >> 20, width), field(entry & 0xFFFFF, 2);
+    } else {
+      field(1, 1), field(entry, width), field(0, 2);
+    }
+    if (packing && index.size() >= 65536) pack(Z_NO_FLUSH);
+  }
+  if (packing) pack(Z_FINISH);
+  if (started) deflateEnd(&z);
+  if (!packing) fail("cannot compress the PDF's streams (out of memory?)");
+  write(std::to_string(number) + " 0 obj\n<</Type/XRef/Size " + std::to_string(offsets_.size()) +
+        "/W[1 " + std::to_string(width) + " 2]/Root 1 0 R/Info 4 0 R/Length " +
+        std::to_string(packed.size()) + "/Filter/FlateDecode>>stream\n");
+  write(packed);
+  write("\nendstream\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n");
+}
+
+// Text strings -------------------------------------------------------------------
+
+// The next character of `text` from `*at` on; U+FFFD for a malformed one.
+char32_t nextCharacter(const std::string& text, size_t* at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte((*at)++);
+  if (lead < 0x80) return lead;
+  int more = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+  if (more < 0 || lead > 0xF4) return 0xFFFD;
+  char32_t c = lead & (0x3F >> more);
+  for (int i = 0; i < more; ++i) {
+    if (*at >= text.size() || (byte(*at) & 0xC0) != 0x80) return 0xFFFD;
+    c = c << 6 | (byte((*at)++) & 0x3F);
+  }
+  bool overlong = (more == 2 && c < 0x800) || (more == 3 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
+  return c;
 }
 
 }  // namespace
 
-std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* error) {
+std::string pdfTextString(const std::string& utf8) {
+  bool plain = std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain) {
+    std::string literal = "(";
+    for (char c : utf8) {
+      if (c == '(' || c == ')' || c == '\\') literal.push_back('\\');
+      literal.push_back(c);
+    }
+    return literal + ")";
+  }
+  std::string hex = "<FEFF";
+  auto unit = [&](unsigned value) {
+    char digits[8];
+    snprintf(digits, sizeof digits, "%04X", value);
+    hex += digits;
+  };
+  for (size_t at = 0; at < utf8.size();) {
+    char32_t c = nextCharacter(utf8, &at);
+    if (c > 0xFFFF) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(static_cast<unsigned>(c));
+    }
+  }
+  return hex + ">";
+}
+
+std::unique_ptr<PdfOutput> pdfOutputOnFile(FILE* file, bool owned) {
+  return std::make_unique<FileOutput>(file, owned);
+}
+
+std::unique_ptr<PageSink> makePdfWriter(std::unique_ptr<PdfOutput> output, const std::string& name,
+                                        const PdfDocumentInfo& info, PdfCompressor compress,
+                                        int threads) {
+  return std::make_unique<PdfWriter>(std::move(output), name, info, compress, threads);
+}
+
+std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* error,
+                                      const PdfDocumentInfo& info) {
   if (openPdfFont(0, error) == nullptr) return nullptr;
-  if (path == "-") return std::make_unique<PdfWriter>(stdout, false, "standard output");
-  FILE* file = fopen(path.c_str(), "wb");
+  // Where the document goes: standard output or a file created (or
+  // emptied) by name.
+  FILE* file = path == "-" ? stdout : fopen(path.c_str(), "wb");
   if (file == nullptr) {
     *error = "cannot create " + path;
     return nullptr;
   }
-  return std::make_unique<PdfWriter>(file, true, path);
+  return makePdfWriter(pdfOutputOnFile(file, path != "-"), path == "-" ? "standard output" : path,
+                       info, deflateForPdf, pdfCompressionThreads());
+}
+
+std::unique_ptr<PageSink> makePdfSinkInMemory(std::string* bytes, const PdfDocumentInfo& info,
+                                              std::string* error) {
+  if (openPdfFont(0, error) == nullptr) return nullptr;
+  return makePdfWriter(std::make_unique<StringOutput>(bytes), "memory", info);
 }
 
 std::unique_ptr<PageSink> makePdfSinkOnFile(FILE* file, const std::string& name,
-                                            std::string* error) {
+                                            const PdfDocumentInfo& info, std::string* error) {
   if (openPdfFont(0, error) == nullptr) return nullptr;
-  return std::make_unique<PdfWriter>(file, true, name);
+  return makePdfWriter(pdfOutputOnFile(file, true), name, info, deflateForPdf,
+                       pdfCompressionThreads());
 }

@@ -57,23 +57,38 @@ class PageSink {
   virtual const std::string& error() const = 0;
 };
 
+// What a PDF's document information says.
+struct PdfDocumentInfo {
+  std::string title;  // UTF-8 (malformed bytes show as U+FFFD); none when empty
+  std::string producer = "FOLIAN";
+};
+
 // A PDF document at `path` ("-" is standard output): vector rectangles and
-// real text in Nimbus Mono PS, each glyph in its cell. Returns null with
-// the reason in `*error` when the font is missing or the file cannot be
-// created.
-std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* error);
+// real text in Nimbus Mono PS (its four variants as the font's weight and
+// style ask), each glyph in its cell; the fonts cut down to the glyphs
+// shown. Returns null with the reason in `*error` when the font is missing
+// or the file cannot be created.
+std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* error,
+                                      const PdfDocumentInfo& info = {});
+// The same document appended to `*bytes` as it is written.
+std::unique_ptr<PageSink> makePdfSinkInMemory(std::string* bytes, const PdfDocumentInfo& info,
+                                              std::string* error);
 
 // The same written to `file` (a stream of the caller's making: a pipe, a
 // descriptor, a file already open), named `name` in errors. The sink owns
 // the stream and closes it when it finishes or goes; on failure (no font)
 // it is left to the caller.
 std::unique_ptr<PageSink> makePdfSinkOnFile(FILE* file, const std::string& name,
-                                            std::string* error);
+                                            const PdfDocumentInfo& info, std::string* error);
 
 // One PNG picture per page at `dpi` dots per inch (10 to 1200), named by
 // pngPageName(pattern, page). Returns null with the reason in `*error`
 // when the font is missing or the resolution is out of range.
 std::unique_ptr<PageSink> makePngSink(const std::string& pattern, int dpi, std::string* error);
+
+// The same pictures, each PNG file appended to `*pictures` as its page ends.
+std::unique_ptr<PageSink> makePngSinkInMemory(std::vector<std::string>* pictures, int dpi,
+                                              std::string* error);
 
 // The file name of PNG page `page` (from 1): a pattern holding one "%d"
 // (optionally "%0Nd") is filled with the number; otherwise NAME.png and NAME
@@ -83,26 +98,6 @@ std::string pngPageName(const std::string& pattern, int page);
 // True when `pattern` holds at most one number conversion ("%d" or
 // "%0Nd", N a digit) and no other "%" than "%%".
 bool validPngPattern(const std::string& pattern);
-
-// The PDF's font -------------------------------------------------------------------
-
-// One variant of Nimbus Mono PS as the PDF embeds it (an OpenType file found
-// by name through fontconfig, read with FreeType).
-struct PdfFont;
-
-// Variant 0 regular, 1 bold, 2 italic, 3 bold italic; looked up once. Null
-// with the reason in `*error` when fontconfig has no such font file.
-PdfFont* openPdfFont(int variant, std::string* error);
-// The glyph number of `character` (0 when the font lacks it).
-uint16_t pdfFontGlyph(PdfFont* font, char32_t character);
-// The advance of every glyph, per 1000 em.
-int pdfFontAdvance(const PdfFont* font);
-const std::string& pdfFontName(const PdfFont* font);
-bool pdfFontIsCff(const PdfFont* font);  // CFF outlines; else TrueType
-// The whole font file; empty when it cannot be read.
-std::string pdfFontBytes(const PdfFont* font);
-// The FontDescriptor dictionary, its font file being object `fileObject`.
-std::string pdfFontDescriptor(const PdfFont* font, int fileObject);
 
 // The PCL tokenizer --------------------------------------------------------------
 
@@ -143,17 +138,12 @@ class PclTokenizer {
  public:
   explicit PclTokenizer(PclHandler* handler) : handler_(handler) {}
   void feed(const unsigned char* bytes, size_t count);
-  // From the next byte on, every byte taken is also appended to `*capture`
-  // (null stops that); used to record macro definitions.
-  void setCapture(std::string* capture) { capture_ = capture; }
-  std::string* capture() const { return capture_; }
 
  private:
   enum class Mode : uint8_t { Text, Escape, Group, Value, Data };
   void finishParameter(char letter);
 
   PclHandler* handler_;
-  std::string* capture_ = nullptr;
   Mode mode_ = Mode::Text;
   PclParameter current_;
   double fraction_ = 0;  // the weight of the next digit after the point; 0 before it
@@ -192,7 +182,7 @@ class PclInterpreter {
   bool inputFailed() const;  // stopped by a limit (bad input)
   const std::string& error() const;
 
-  struct State;  // the printer's state (render/interpreter.cpp)
+  struct State;  // the tokenizer, page model and macro store (render/interpreter.h)
 
  private:
   std::unique_ptr<State> state_;
@@ -206,6 +196,7 @@ struct RenderOptions {
   RenderFormat format = RenderFormat::Pdf;
   int dpi = 300;  // PNG resolution
   RenderLimits limits;
+  PdfDocumentInfo info;  // of a PDF
 };
 
 // Results, as the converter's exit status.
@@ -222,6 +213,8 @@ struct RenderResult {
 // Renders the PCL file at `inputPath` ("-" standard input) to `output`: a
 // PDF file ("-" standard output) or PNG pictures named by the pattern (see
 // pngPageName). A partly rendered PDF is still finished as a valid file.
+// An output that is the input file (by any name or link) is refused as bad
+// usage before a byte of it changes.
 RenderResult renderPclFile(const std::string& inputPath, const std::string& output,
                            const RenderOptions& options);
 

@@ -17,5 +17,6 @@ AltFontBlock readAltFontBlock() {
   const volatile char* from = reinterpret_cast<const volatile char*>(&altFontBlock);
   char* to = reinterpret_cast<char*>(&copy);
   for (size_t i = 0; i < sizeof copy; ++i) to[i] = from[i];
+  applyUserAltFont(&copy);
   return copy;
 }

@@ -99,6 +99,15 @@ void computeColumnGeometry() {
   }
 }
 
+int16_t columnSpread() {
+  const PrintSettings& s = settings;
+  // Letter keeps the layout its printers and stored listings know; the
+  // short-edge binder of page format centres the page on its own.
+  if (s.paper == Paper::Letter || (s.pageFormat == 1 && s.binderMode == 2)) return 0;
+  const int spare = s.lineWidthChars - s.columnsPerPage * s.columnSlotWidth;
+  return static_cast<int16_t>(spare > 0 ? spare / 2 : 0);
+}
+
 int32_t lowestFrameLine() {
   const PrintSettings& s = settings;
   const double dotsPerLine = 300.0 / s.linesPerInch;
@@ -126,6 +135,7 @@ int32_t rightmostFrameLine() {
     leftChars = binder + centring;
     frameChars = s.columnSlotWidth * s.columnsPerPage;
   }
+  leftChars += columnSpread();
   // As the page renderer rounds them: the left edge to the nearest dot,
   // the width truncated.
   return static_cast<int32_t>(leftChars * dotsPerChar + 0.5) +

@@ -209,6 +209,13 @@ void computeColumnGeometry();
 // the logical page, from the geometry in settings.
 int32_t lowestFrameLine();
 
+// Whole characters every column of a side moves right so that the width
+// its slots leave over on the line lies on both sides, half on the left
+// (the odd character on the right), rather than all on the right. 0 on
+// Letter, whose layout stays as it always was, and in page format with the
+// short-edge binder, which centres the page itself.
+int16_t columnSpread();
+
 // The x of the rightmost frame line of a side (the last column of a front
 // side, where a short-edge binder margin shifts it), in dots from the
 // logical page's left edge, from the column geometry in settings.
@@ -243,8 +250,52 @@ constexpr int kAltSlotWrite[6] = {6, 6, 6, 4, 4, 5};
 constexpr int kAltSearchStart = 40000;
 
 // A copy of the record as it stands in this program's memory (FOLIAN only;
-// the record itself is linked into FOLIAN.EXE alone).
+// the record itself is linked into FOLIAN.EXE alone), with the user's own
+// font in its value slots when the folian command asked for it
+// (useUserAltFont).
 AltFontBlock readAltFontBlock();
+
+// The user's alternate font -------------------------------------------------
+
+// `typsel --user` keeps a user's own alternate font in the file
+// kUserAltFontFile of the user's settings directory (dosUserConfigDir):
+// lines "name value" with the names userAltFontName gives, in any order,
+// each value as TYPSEL stores it in the record (sign, digits, decimal
+// point; at most the slot's width less one characters); blank lines and
+// lines beginning with "#" are ignored. A name left out keeps the record's
+// value.
+constexpr char kUserAltFontFile[] = "altfont";
+constexpr size_t kUserAltFontLimit = 4096;  // a longer file is refused
+constexpr int kAltFieldTotal = 6;
+
+// The file's name of value `field` (0..5 in the record's order:
+// "symbol-set", "pitch", "point", "style", "stroke-weight", "typeface").
+const char* userAltFontName(int field);
+
+// Reads the file's `text`: `values[i]` gets the text of field i and
+// `given[i]` whether the file names it. Returns false with `problem`
+// ("line 3: unknown name \"size\"") for an unknown name or a bad value.
+bool parseUserAltFont(const std::string& text, char values[][8], bool given[],
+                      std::string* problem);
+
+// The file's text for the six value texts `values`.
+std::string formatUserAltFont(const char* const values[]);
+
+// The folian command calls this at start-up with true: from then on
+// readAltFontBlock gives the user's font in place of the record's values
+// where the user's file names them. The file is read here, once; when it
+// exists but cannot be used (unreadable, too long, a bad line) the record's
+// values stand and userAltFontProblem says why. FOLIAN.EXE never calls it,
+// so it never reads the user's file. False goes back to the record alone.
+void useUserAltFont(bool on);
+
+// Why the user's font file was not used; empty when it was, or when there
+// is none.
+const std::string& userAltFontProblem();
+
+// Puts the user's values into `block` when useUserAltFont(true) found a
+// usable file; else leaves it alone.
+void applyUserAltFont(AltFontBlock* block);
 
 // Splits a symbol-set value: `value` becomes the letter code, `number` the
 // number part. Returns 0 when the value is valid, -1 when not; both outputs

@@ -148,8 +148,9 @@ int32_t renderLine(TemplateKind which, int index) {
   // A line that does not fit its band is shortened to it: a title keeps its
   // right part whole, a header line is cut at the band's edge.
   const size_t length =
-      fitTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields, count,
-                      lineWidth(header), bandWidth(header), !header, workArea, sizeof workArea);
+      fitTemplateLine(entry->text, table.fillMark[index], table.justification[index], fields,
+                      table.fieldKind[index], count, lineWidth(header), bandWidth(header), !header,
+                      workArea, sizeof workArea);
   return static_cast<int32_t>(length);
 }
 
@@ -167,66 +168,118 @@ size_t copyOut(size_t length, size_t limit, char* out, size_t size) {
 
 namespace {
 
-// Expands the placeholders of one compiled line into `out` (NUL-terminated,
-// cut at size - 1). *split is where the fill mark stood in the expanded
-// text and *marked tells whether the line has one. Returns the length.
-size_t expandFields(const char* format, int16_t fillMark, const char* const* fields, int fieldCount,
-                    char* out, size_t size, size_t* split, bool* marked) {
-  const size_t limit = size - 1;
+// What expandFields made of a line.
+struct Expansion {
   size_t length = 0;
+  size_t split = 0;     // where the fill mark stood in the expanded text
+  bool marked = false;  // the line has a fill mark
+  size_t pageEnd = 0;   // end of the last page number in the text; 0: none
+};
+
+// Which fields a title in want of room leaves out.
+enum class Drop { Nothing, Dates, DatesAndTimes };
+
+bool dropped(Drop drop, const int16_t* kinds, int field) {
+  if (drop == Drop::Nothing || kinds == nullptr) return false;
+  const int16_t kind = kinds[field];
+  if (kind == FileDateLong || kind == FileDateShort) return true;
+  return drop == Drop::DatesAndTimes && (kind == FileTime24 || kind == FileTime12);
+}
+
+// Expands the placeholders of one compiled line into `out` (NUL-terminated,
+// cut at size - 1). A field left out by `drop` takes the blanks after it
+// along, or, at the end of its part, the blanks before it, so that the
+// words around it keep one gap.
+Expansion expandFields(const char* format, int16_t fillMark, const char* const* fields,
+                       const int16_t* kinds, int fieldCount, Drop drop, char* out, size_t size) {
+  const size_t limit = size - 1;
+  Expansion e;
+  size_t partStart = 0;
   int nextField = 0;
-  *split = 0;
-  *marked = false;
+  bool afterDropped = false;  // blanks that follow a dropped field go too
 
   auto put = [&](const char* text, size_t count) {
-    if (count > limit - length) count = limit - length;
-    std::memcpy(out + length, text, count);
-    length += count;
+    if (count > limit - e.length) count = limit - e.length;
+    std::memcpy(out + e.length, text, count);
+    e.length += count;
+  };
+  // A part that ends right after a dropped field loses its trailing blanks.
+  auto endPart = [&] {
+    if (afterDropped) {
+      while (e.length > partStart && out[e.length - 1] == ' ') --e.length;
+    }
+    afterDropped = false;
   };
 
   // Placeholders are filled here, never by handing the text to printf.
   for (size_t i = 0;; ++i) {
     if (fillMark > 0 && i == static_cast<size_t>(fillMark)) {
-      *split = length;
-      *marked = true;
+      endPart();
+      e.split = e.length;
+      e.marked = true;
+      partStart = e.length;
     }
     const char c = format[i];
     if (c == '\0') break;
     if (c == '%' && format[i + 1] == 's') {
-      const char* text = nextField < fieldCount ? fields[nextField] : "";
-      ++nextField;
-      put(text, std::strlen(text));
+      const int field = nextField++;
       ++i;
+      if (field < fieldCount && dropped(drop, kinds, field)) {
+        afterDropped = true;
+        continue;
+      }
+      afterDropped = false;
+      const char* text = field < fieldCount ? fields[field] : "";
+      put(text, std::strlen(text));
+      if (kinds != nullptr && field < fieldCount && kinds[field] == PageNumber) {
+        e.pageEnd = e.length;
+      }
+    } else if (c == ' ' && afterDropped) {
+      continue;
     } else if (c == '%' && format[i + 1] == '%') {
+      afterDropped = false;
       put("%", 1);
       ++i;
     } else {
+      afterDropped = false;
       put(&c, 1);
     }
   }
-  out[length] = '\0';
-  return length;
+  endPart();
+  out[e.length] = '\0';
+  if (e.pageEnd > e.length) e.pageEnd = e.length;
+  return e;
 }
 
 // Widens the expanded line in `out` to `width` as expandTemplateLine says.
-size_t widen(char* out, size_t size, size_t length, size_t split, bool marked,
-             int16_t justification, int width) {
+size_t widen(char* out, size_t size, const Expansion& e, int16_t justification, int width) {
   const size_t limit = size - 1;
-  if (width <= 0 || length >= static_cast<size_t>(width)) return length;
+  if (width <= 0 || e.length >= static_cast<size_t>(width)) return e.length;
   size_t target = static_cast<size_t>(width) < limit ? static_cast<size_t>(width) : limit;
-  size_t blanks = target - length;
-  if (!marked) {
+  size_t blanks = target - e.length;
+  size_t split = e.split;
+  if (!e.marked) {
+    split = 0;
     if (justification == kJustifyCenter) {
       blanks /= 2;
     } else if (justification != kJustifyRight) {
-      return length;
+      return e.length;
     }
   }
   // Text after the split point moves right by the blanks; text before it
   // stays at the left edge.
-  std::memmove(out + split + blanks, out + split, length - split + 1);
+  std::memmove(out + split + blanks, out + split, e.length - split + 1);
   std::memset(out + split, ' ', blanks);
-  return length + blanks;
+  return e.length + blanks;
+}
+
+// Keeps `band` characters of the `length` characters at `text`, moved to
+// `out`: the first ones, unless that would cut the page number ending at
+// `pageEnd` (0: none), which then ends the kept text, so that it is whole.
+void keepWindow(char* out, const char* text, size_t length, size_t pageEnd, size_t band) {
+  size_t start = 0;
+  if (pageEnd > band && pageEnd <= length) start = pageEnd - band;
+  std::memmove(out, text + start, band);
 }
 
 // Shortens a line of `length` characters that is longer than `band` so
@@ -234,11 +287,12 @@ size_t widen(char* out, size_t size, size_t length, size_t split, bool marked,
 // keeps its end behind a '~' and one blank separates the two. When not one
 // character of that part finds room it is dropped and the whole part after
 // the split ends at the band's right edge; a part after the split that is
-// itself longer than the band is cut at the band's edge.
-size_t shortenLeftPart(char* out, size_t length, size_t split, size_t band) {
-  const size_t right = length - split;
+// itself longer than the band keeps `band` characters of it (keepWindow).
+size_t shortenLeftPart(char* out, const Expansion& e, size_t band) {
+  const size_t split = e.split;
+  const size_t right = e.length - split;
   if (right >= band) {
-    std::memmove(out, out + split, band);
+    keepWindow(out, out + split, right, e.pageEnd > split ? e.pageEnd - split : 0, band);
   } else if (right + 3 > band) {
     std::memmove(out + (band - right), out + split, right);
     std::memset(out, ' ', band - right);
@@ -253,36 +307,57 @@ size_t shortenLeftPart(char* out, size_t length, size_t split, size_t band) {
   return band;
 }
 
+// A title with a fill mark whose part after the mark leaves no room for
+// the part before it: the dates are left out, and when the part before the
+// mark still does not fit whole, the times as well; what is then left is
+// fitted as before. The page number and as much of the name as the band
+// allows stay.
+size_t fitWithoutDates(const char* format, int16_t fillMark, const char* const* fields,
+                       const int16_t* kinds, int fieldCount, size_t band, char* out, size_t size) {
+  Expansion e;
+  for (Drop drop : {Drop::Dates, Drop::DatesAndTimes}) {
+    e = expandFields(format, fillMark, fields, kinds, fieldCount, drop, out, size);
+    // The two parts fit with a blank between them.
+    if (e.length + 1 <= band) return widen(out, size, e, kJustifyLeft, static_cast<int>(band));
+  }
+  return shortenLeftPart(out, e, band);
+}
+
 }  // namespace
 
 size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justification,
                           const char* const* fields, int fieldCount, int width, char* out,
                           size_t size) {
   if (size == 0) return 0;
-  size_t split;
-  bool marked;
-  size_t length = expandFields(format, fillMark, fields, fieldCount, out, size, &split, &marked);
-  return widen(out, size, length, split, marked, justification, width);
+  const Expansion e =
+      expandFields(format, fillMark, fields, nullptr, fieldCount, Drop::Nothing, out, size);
+  return widen(out, size, e, justification, width);
 }
 
 size_t fitTemplateLine(const char* format, int16_t fillMark, int16_t justification,
-                       const char* const* fields, int fieldCount, int width, int band,
-                       bool shortenLeft, char* out, size_t size) {
+                       const char* const* fields, const int16_t* kinds, int fieldCount, int width,
+                       int band, bool shortenLeft, char* out, size_t size) {
   if (size == 0) return 0;
-  size_t split;
-  bool marked;
-  size_t length = expandFields(format, fillMark, fields, fieldCount, out, size, &split, &marked);
+  const Expansion e =
+      expandFields(format, fillMark, fields, kinds, fieldCount, Drop::Nothing, out, size);
   // Lines that end at the right edge end at the band's edge.
-  const bool anchoredRight = marked || justification == kJustifyRight;
-  length = widen(out, size, length, split, marked, justification,
-                 anchoredRight && band < width ? band : width);
+  const bool anchoredRight = e.marked || justification == kJustifyRight;
+  const size_t length =
+      widen(out, size, e, justification, anchoredRight && band < width ? band : width);
   if (band <= 0 || length <= static_cast<size_t>(band)) return length;
   const size_t edge = static_cast<size_t>(band);
-  if (shortenLeft && marked) {
+  if (shortenLeft && e.marked) {
     // A line with a mark was widened to the band at most, so a line longer
     // than the band was not widened: the split is where the mark stood.
-    return shortenLeftPart(out, length, split, edge);
+    if (e.length - e.split + 3 > edge && kinds != nullptr) {
+      return fitWithoutDates(format, fillMark, fields, kinds, fieldCount, edge, out, size);
+    }
+    return shortenLeftPart(out, e, edge);
   }
+  // A title keeps its page number whole; a header line is cut at the edge.
+  // Only a line that was not widened can be too long here, so `out` still
+  // holds the expansion as it was made.
+  if (shortenLeft && length == e.length) keepWindow(out, out, length, e.pageEnd, edge);
   out[edge] = '\0';
   return edge;
 }

@@ -109,15 +109,23 @@ size_t expandTemplateLine(const char* format, int16_t fillMark, int16_t justific
 // The line as expandTemplateLine makes it, kept within its band of `band`
 // characters (`band` <= `width`): a line with a fill mark or justified Right
 // is widened to the band instead of `width`; a longer line is cut at the
-// band's edge, except that with `shortenLeft` a line with a fill mark keeps
-// its part after the mark whole and shortens the part before it, keeping
-// that part's end behind a '~' and one blank (the part before the mark is
-// dropped when not one of its characters finds room, and a part
-// after the mark longer than the band is cut at the band's edge). A line
-// that fits is the same as expandTemplateLine's. Returns the length.
+// band's edge, except for a title (`shortenLeft`):
+// - a line with a fill mark keeps its part after the mark whole and
+//   shortens the part before it, keeping that part's end behind a '~' and
+//   one blank;
+// - when that leaves no room for one character of the part before the
+//   mark, the date fields are left out (with the blanks after them), and
+//   when the part before the mark then still does not fit whole with one
+//   blank, the time fields too; the rest is fitted as above;
+// - a part still longer than the band, or a title without a mark, keeps
+//   `band` characters: the first ones, or the ones that end with the last
+//   page number when it would be cut.
+// `kinds` gives the TemplateField of each of the `fieldCount` fields, or is
+// null (no field is known: nothing is left out, no page number kept). A
+// line that fits is the same as expandTemplateLine's. Returns the length.
 size_t fitTemplateLine(const char* format, int16_t fillMark, int16_t justification,
-                       const char* const* fields, int fieldCount, int width, int band,
-                       bool shortenLeft, char* out, size_t size);
+                       const char* const* fields, const int16_t* kinds, int fieldCount, int width,
+                       int band, bool shortenLeft, char* out, size_t size);
 
 // The date and time texts of the fields and "$T" codes, written into `out`
 // (capacity `size`, NUL-terminated). Each returns the length written.

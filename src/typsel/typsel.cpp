@@ -43,7 +43,7 @@ void bell() { std::fputs("\x07", stdout); }
 // result of the close does not matter.
 int endUnchanged(Run& run, int status) {
   std::printf("\nNo changes made to %s\n", folianExe.c_str());
-  dosClose(run.handle);
+  if (run.handle >= 0) dosClose(run.handle);
   return status;
 }
 
@@ -166,10 +166,170 @@ int16_t openFolian() {
   return handle;
 }
 
+// The typsel command ------------------------------------------------------------
+
+// True when the program was started under the name `typsel` (the command
+// the package installs), not as the DOS program TYPSEL.EXE.
+bool startedAsCommand(const char* argv0) {
+  if (argv0 == nullptr) return false;
+  const char* slash = std::strrchr(argv0, '/');
+  return std::strcmp(slash ? slash + 1 : argv0, "typsel") == 0;
+}
+
+// The host path of the FOLIAN.EXE openFolian would open, found the same
+// way; false when there is none.
+bool folianHostPath(std::string* hostPath) {
+  int16_t handle = dosOpen(kFolianExe, kDosRead);
+  if (handle < 0) {
+    std::string dosDir;
+    std::string hostDir;
+    if (!dosProgramDirectory(&dosDir, &hostDir)) return false;
+    handle = dosOpen(joinPath(dosDir, kFolianExe, '\\').c_str(), kDosRead);
+    if (handle < 0) return false;
+  }
+  const bool known = dosHandleHostPath(handle, hostPath);
+  dosClose(handle);
+  return known;
+}
+
+// Before the typsel command rewrites FOLIAN.EXE: one that a Debian package
+// owns (its next update would undo the change, and the package check would
+// report the file as changed) or that the user may not write is left alone,
+// and the user is pointed to --user. Returns true when it may go on.
+bool mayRewrite() {
+  std::string host;
+  if (!folianHostPath(&host)) return true;  // the usual message follows
+  const std::string package = dosOwningPackage(host);
+  if (!package.empty()) {
+    std::fprintf(stderr,
+                 "typsel: %s belongs to the package %s: a change would be undone by its next "
+                 "update\n",
+                 host.c_str(), package.c_str());
+  } else if (!dosMayWrite(host)) {
+    std::fprintf(stderr, "typsel: %s: you may not change it\n", host.c_str());
+  } else {
+    return true;
+  }
+  std::fprintf(stderr,
+               "typsel: 'typsel --user' sets the alternate font of your own runs of folian\n");
+  return false;
+}
+
+// The font as delivered, for a user's first choice when no FOLIAN.EXE is
+// found to start from.
+constexpr const char* kDeliveredValues[kAltFieldCount] = {"341 ", "16.66", "8.50 ",
+                                                          "0  ",  "0 ",    "0   "};
+
+// The values a user's choice starts from: the user's file where it names
+// them, else FOLIAN.EXE's record (opened for reading only), else the font
+// as delivered.
+void startingValues(AltSlots* slots) {
+  for (int i = 0; i < kAltFieldCount; ++i) std::strcpy(slots->text[i], kDeliveredValues[i]);
+  std::string host;
+  if (folianHostPath(&host)) {
+    std::string dos = "C:" + host;
+    int16_t handle = dosOpen(dos.c_str(), kDosRead);
+    int32_t offset = 0;
+    AltSlots record;
+    if (handle >= 0 && findAltRecord(handle, &offset) == RecordSearch::Found &&
+        readAltSlots(handle, offset, &record)) {
+      *slots = record;
+    }
+    if (handle >= 0) dosClose(handle);
+  }
+  std::string text;
+  if (dosReadUserFile(kUserAltFontFile, kUserAltFontLimit, &text) <= 0) return;
+  char values[kAltFieldCount][8];
+  bool given[kAltFieldCount];
+  std::string problem;
+  if (!parseUserAltFont(text, values, given, &problem)) {
+    std::printf("%s: %s; it will be replaced\n", folianExe.c_str(), problem.c_str());
+    return;
+  }
+  for (int i = 0; i < kAltFieldCount; ++i) {
+    if (given[i]) std::memcpy(slots->text[i], values[i], sizeof values[i]);
+  }
+}
+
+// Writes the user's file; the messages as for FOLIAN.EXE.
+int writeUserFont(Run& run) {
+  const char* values[kAltFieldCount];
+  for (int i = 0; i < kAltFieldCount; ++i) values[i] = run.slots.text[i];
+  std::string written;
+  if (!dosWriteUserFile(kUserAltFontFile, formatUserAltFont(values), &written)) {
+    std::printf("\nError writing %s\n", dosLastHostError().c_str());
+    bell();
+    return kTypselFileError;
+  }
+  std::printf("\nChanges completed to %s\n", folianExe.c_str());
+  return kTypselDone;
+}
+
+// The editing passes and the ending, on FOLIAN.EXE or on the user's file.
+int editAndWrite(Run& run, int argc, char** argv, bool user) {
+  run.batch = argc == 7;
+  run.arguments = argv + 1;
+  for (;;) {
+    symbolSetName(run.slots.text[0], run.symbolSetName);
+    if (!run.batch) showValues(run);
+    switch (editFields(run)) {
+      case PassResult::Done:
+        break;
+      case PassResult::Rejected:
+        return endUnchanged(run, kTypselRejected);
+      case PassResult::EndOfInput:
+        return endOfInput(run);
+    }
+    if (!run.changed) return endUnchanged(run, kTypselDone);
+    symbolSetName(run.slots.text[0], run.symbolSetName);
+    showValues(run);
+    if (run.batch) return user ? writeUserFont(run) : writeRecord(run);
+    switch (confirm()) {
+      case Answer::Yes:
+        return user ? writeUserFont(run) : writeRecord(run);
+      case Answer::No:
+        continue;
+      case Answer::EndOfInput:
+        return endOfInput(run);
+    }
+  }
+}
+
+// typsel --user [six values]: the same dialogue, on the user's own file.
+int runUserFont(int argc, char** argv) {
+  std::string dir;
+  if (!dosUserConfigDir(&dir)) {
+    std::printf("Cannot tell the settings directory: neither XDG_CONFIG_HOME nor HOME is set.\n");
+    bell();
+    return kTypselCannotOpen;
+  }
+  folianExe = dir + "/" + kUserAltFontFile;
+  Run run;
+  startingValues(&run.slots);
+  return editAndWrite(run, argc, argv, true);
+}
+
 }  // namespace
 
 int runTypsel(int argc, char** argv) {
+  const bool command = startedAsCommand(argc > 0 ? argv[0] : nullptr);
+  if (command && argc >= 2 && std::strcmp(argv[1], "--user") == 0) {
+    // The rest are the values, as for TYPSEL itself.
+    argv[1] = argv[0];
+    std::printf("\nTYPSEL - FOLIAN Alternate Font Configuration Utility - v%s\n", kTypselVersion);
+    return runUserFont(argc - 1, argv + 1);
+  }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    if (command) {
+      std::printf(
+          "Usage: typsel [--user] [symbolSet pitch point style weight typeface]\n"
+          "Sets the alternate font of folian /A. With --user, your own choice, kept in\n"
+          "$XDG_CONFIG_HOME/folian/%s (~/.config/folian/%s); without it, the\n"
+          "font of FOLIAN.EXE (in the working directory, else beside typsel), unless a\n"
+          "package owns it or you may not write it. Without values it asks for each one.\n",
+          kUserAltFontFile, kUserAltFontFile);
+      return 0;
+    }
     std::printf(
         "Usage: TYPSEL [symbolSet pitch point style weight typeface]\n"
         "Sets the alternate font of FOLIAN.EXE (in the working directory, else\n"
@@ -182,6 +342,7 @@ int runTypsel(int argc, char** argv) {
   }
   std::printf("\nTYPSEL - FOLIAN Alternate Font Configuration Utility - v%s\n", kTypselVersion);
 
+  if (command && !mayRewrite()) return kTypselCannotOpen;
   Run run;
   run.handle = openFolian();
   if (run.handle < 0) {
@@ -206,30 +367,5 @@ int runTypsel(int argc, char** argv) {
     return endFileError(run, true, "Error reading ");
   }
 
-  run.batch = argc == 7;
-  run.arguments = argv + 1;
-  for (;;) {
-    symbolSetName(run.slots.text[0], run.symbolSetName);
-    if (!run.batch) showValues(run);
-    switch (editFields(run)) {
-      case PassResult::Done:
-        break;
-      case PassResult::Rejected:
-        return endUnchanged(run, kTypselRejected);
-      case PassResult::EndOfInput:
-        return endOfInput(run);
-    }
-    if (!run.changed) return endUnchanged(run, kTypselDone);
-    symbolSetName(run.slots.text[0], run.symbolSetName);
-    showValues(run);
-    if (run.batch) return writeRecord(run);
-    switch (confirm()) {
-      case Answer::Yes:
-        return writeRecord(run);
-      case Answer::No:
-        continue;
-      case Answer::EndOfInput:
-        return endOfInput(run);
-    }
-  }
+  return editAndWrite(run, argc, argv, false);
 }

@@ -86,7 +86,13 @@ bool writeAltSlots(int16_t handle, int32_t recordOffset, const AltSlots& slots);
 // The program ------------------------------------------------------------------
 
 // The whole program; returns the exit status (see the k* statuses above).
-// Works on FOLIAN.EXE in the current directory; exactly six arguments are
-// the new values (batch mode), any other number means interactive mode on
-// standard input.
+// Works on FOLIAN.EXE in the current directory (else beside the program);
+// exactly six arguments are the new values (batch mode), any other number
+// means interactive mode on standard input. Started under the name
+// `typsel`, the command: `--user` first works the same way on the user's
+// own font file (kUserAltFontFile in dosUserConfigDir, written whole and
+// renamed into place), starting from it, else from FOLIAN.EXE's record,
+// else from the font as delivered; without `--user`, a FOLIAN.EXE that a
+// Debian package owns or the user may not write is left alone with a
+// message on standard error pointing to --user (status 1).
 int runTypsel(int argc, char** argv);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "dos/dos.h"
@@ -109,8 +110,62 @@ TEST(Utf8, TellsUtf8TextFromOtherBytes) {
 TEST(Utf8, PrinterTextOfOptionsAndNames) {
   const SymbolSet* pc = set("10U");
   EXPECT_EQ(toPrinterText("R\xc3\xa9sum\xc3\xa9 \xe4\xb8\xad", pc), "R\x82sum\x82 ?");
+  // A dash and curly quotes the set lacks: their ASCII forms.
+  EXPECT_EQ(toPrinterText("\xe2\x80\x9c"
+                          "A\xe2\x80\x9d \xe2\x80\x94 \xc5\x82\xc3\xb8"
+                          "d\xc5\xba",
+                          pc),
+            "\"A\" - lodz");
   EXPECT_EQ(toPrinterText("caf\x82", pc), "caf\x82");  // not UTF-8: unchanged
   EXPECT_EQ(toPrinterText("caf\xc3\xa9", nullptr), "caf\xc3\xa9");
+}
+
+TEST(Transliteration, CharactersASetLacksPrintAsOneAsciiCharacterOrQuestionMark) {
+  struct Case {
+    char32_t character;
+    const char* set;
+    char expected;
+  } cases[] = {
+      {U'\u2013', "10U", '-'},                                // en dash
+      {U'\u2014', "10U", '-'},                                // em dash: "--" taken once
+      {U'\u2026', "10U", '.'},                                // ellipsis: "..." taken once
+      {U'\u201C', "10U", '"'},                                // curly double quotes
+      {U'\u201D', "10U", '"'},     {U'\u2018', "10U", '\''},  // curly single quotes
+      {U'\u2019', "10U", '\''},    {U'\u00F8', "10U", 'o'},   // o with stroke: not in code page 437
+      {U'\u00D8', "10U", 'O'},     {U'\u0142', "10U", 'l'},   // l with stroke
+      {U'\u0142', "0N", 'l'},                                 // the same in Latin-1
+      {U'\u20AC', "10U", '?'},      // euro sign: "EUR" does not fit one column
+      {U'\u2122', "10U", '?'},      // trade mark: "(TM)"
+      {U'\u042F', "10U", '?'},      // Cyrillic
+      {U'\u4E2D', "10U", '?'},      // CJK
+      {U'\U0001F600', "10U", '?'},  // beyond the first plane
+      {U'\u200B', "10U", '?'},      // zero width space: nothing
+      {U'\u0085', "10U", '?'},      // a control code
+      {U'\uFF04', "10U", '?'},      // fullwidth dollar: never a template code
+      {U'\uFF5E', "10U", '?'},      // fullwidth tilde: never a title's line end
+      {U'\uFF3F', "10U", '?'},      // fullwidth low line
+  };
+  for (const Case& c : cases) {
+    const SymbolSet* s = set(c.set);
+    ASSERT_EQ(symbolSetByte(s, c.character), 0)
+        << std::hex << static_cast<uint32_t>(c.character) << " is in " << c.set;
+    EXPECT_EQ(printerByte(s, c.character), static_cast<uint8_t>(c.expected))
+        << std::hex << static_cast<uint32_t>(c.character) << " in " << c.set;
+    // Asked again, from the cache, the same.
+    EXPECT_EQ(printerByte(s, c.character), static_cast<uint8_t>(c.expected))
+        << std::hex << static_cast<uint32_t>(c.character);
+  }
+  // A character the set has prints as its own byte, never transliterated.
+  EXPECT_EQ(printerByte(set("10U"), U'\u00E9'), 0x82);
+  EXPECT_EQ(printerByte(set("0N"), U'\u00F8'), 0xF8);
+  EXPECT_EQ(printerByte(set("10U"), U'a'), 'a');
+}
+
+TEST(Transliteration, DoesNotDependOnTheProgramsLocale) {
+  // The C locale has no rule for "ø"; the lookup uses its own.
+  ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+  EXPECT_EQ(transliterated(U'\u00F8'), 'o');
+  EXPECT_EQ(transliterated(U'\u0141'), 'L');
 }
 
 // Reads a whole file through the host text reader, `piece` bytes a call.

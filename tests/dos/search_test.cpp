@@ -75,6 +75,25 @@ TEST_F(SearchTest, OnlyRegularFilesAreFound) {
   EXPECT_EQ(findAll("SUB.TXT\\*.*"), Names{"inner.txt"});
 }
 
+TEST_F(SearchTest, NamesGivenInFullFindWhatAPatternFindsAndFollowChanges) {
+  // A name without wildcards is looked up in the listing kept for the run;
+  // it must find what a pattern, which reads the directory, finds.
+  for (const char* name : {"Notes.txt", "NOTES.TXT", "notes.txt", "other.txt"}) {
+    scratch_.write(name, name);
+  }
+  ASSERT_EQ(mkdir(scratch_.at("notes.TXT").c_str(), 0700), 0);  // not a file
+  const Names all = {"NOTES.TXT", "Notes.txt", "notes.txt"};
+  EXPECT_EQ(findAll("NOTES.TX?"), all);
+  EXPECT_EQ(findAll("notes.txt"), all);
+  EXPECT_EQ(findAll(dosAt("Notes.Txt")), all);
+  // Changes made after a lookup are seen by the next one.
+  ASSERT_EQ(unlink(scratch_.at("Notes.txt").c_str()), 0);
+  scratch_.write("new.txt", "x");
+  EXPECT_EQ(findAll("NOTES.TXT"), (Names{"NOTES.TXT", "notes.txt"}));
+  EXPECT_EQ(findAll("NEW.TXT"), Names{"new.txt"});
+  EXPECT_EQ(findAll("GONE.TXT"), Names{"<18>"});
+}
+
 TEST_F(SearchTest, LongNamesAreFoundInFull) {
   std::string name = std::string(120, 'L') + ".listing";
   scratch_.write(name, "x");

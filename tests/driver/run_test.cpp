@@ -20,6 +20,7 @@ namespace {
 // One run of the driver over `args` after the modules' own resets: its
 // console and its exit status.
 std::string runOnce(std::vector<std::string> args, int* status) {
+  listReleaseSlots();  // the template lines of the run before
   resetFileLists();
   resetSettings();
   resetEngine();
@@ -57,6 +58,7 @@ TEST(RunTest, ASecondRunReportsItsOwnCounts) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(dir.read("OUT.PCL"), pcl);
   }
+  listReleaseSlots();
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -111,6 +113,52 @@ class CupsScheduler {
                .status == 0;
   }
 
+  // Submits `file` with lp as `user` with `options`. Returns the job's
+  // number, 0 when lp refused it.
+  int submit(const std::string& user, const std::vector<std::string>& options,
+             const std::string& file) {
+    std::vector<std::string> args = {"-U", user};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(file);
+    CommandResult r = run("lp", args);
+    const size_t at = r.out.find("request id is ");
+    if (r.status != 0 || at == std::string::npos) return 0;
+    const size_t dash = r.out.find('-', at);
+    return dash == std::string::npos ? 0 : std::atoi(r.out.c_str() + dash + 1);
+  }
+
+  // The state of job `id` and the message the filter left on it, as
+  // "job-state (enum) = ..." and "job-printer-state-message ... = ..."
+  // lines.
+  std::string jobState(int id) {
+    dir_.write("job.test",
+               "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+               " ATTR charset attributes-charset utf-8\n"
+               " ATTR naturalLanguage attributes-natural-language en\n"
+               " ATTR uri printer-uri $uri\n ATTR integer job-id $job_id\n"
+               " DISPLAY job-state\n DISPLAY job-printer-state-message\n}\n");
+    // The scheduler's socket as an ipp: host name.
+    std::string socket;
+    for (char c : dir_.at("cups.sock")) socket += c == '/' ? std::string("%2F") : std::string(1, c);
+    return runCommand("/usr/bin/env", {"ipptool", "-t", "-d", "job_id=" + std::to_string(id),
+                                       "ipp://" + socket + "/printers/", dir_.at("job.test")})
+        .out;
+  }
+
+  // Waits until job `id` has ended or stopped; false after 30 seconds.
+  bool settled(int id) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string state = jobState(id);
+      if (state.find("job-state (enum) = processing-stopped") != std::string::npos ||
+          state.find("job-state (enum) = completed") != std::string::npos ||
+          state.find("job-state (enum) = aborted") != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
   // Waits until a job whose id begins with `id` ("queue-") is completed;
   // false after 30 seconds.
   bool completed(const std::string& id) {
@@ -183,11 +231,55 @@ TEST(CupsSchedulerEndToEnd, JobsThroughAPrivateScheduler) {
   ASSERT_EQ(pdf.status, 0) << pdf.err;
   ASSERT_TRUE(cups.completed("document-")) << dir.read("log/error_log");
   EXPECT_EQ(dir.read("document.pdf").compare(0, 5, "%PDF-"), 0) << dir.read("log/error_log");
+  expectPdfChecks(dir.at("document.pdf"));
   CommandResult text2 = runCommand("/usr/bin/env", {"pdftotext", dir.at("document.pdf"), "-"});
   EXPECT_NE(text2.out.find("line 1 of the notes"), std::string::npos) << text2.out.substr(0, 300);
 
   // Every side was told to the scheduler.
   EXPECT_NE(dir.read("log/error_log").find("PAGE: 1 1"), std::string::npos);
+  cups.stop();
+}
+
+// Another user's job, held in the spool: the filter runs as the
+// scheduler's user, who may read every spool file. A job asking for it (as
+// a header file, a macro file, a file to print) or for the filter's
+// environment or an output of its own is stopped with the refused word in
+// its state message, and nothing of the held job reaches the printer.
+TEST(CupsSchedulerEndToEnd, JobsAskingForFilesAreStopped) {
+  if (access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "cups-daemon is not installed";
+  if (access("/usr/bin/ipptool", X_OK) != 0) GTEST_SKIP() << "cups-ipp-utils is not installed";
+  ScratchDir dir;
+  dir.write("victim.txt", "THE VICTIM'S HELD JOB\n");
+  dir.write("notes.txt", "the attacker's own notes\n");
+  CupsScheduler cups(dir);
+  ASSERT_TRUE(cups.start()) << dir.read("log/error_log");
+  const std::string ppds = std::string(FOLIAN_SOURCE_DIR) + "/cups/";
+  ASSERT_TRUE(cups.addQueue("listing", ppds + "folian.ppd", "listing.prn"));
+  const int held = cups.submit("victim", {"-d", "listing", "-H", "hold"}, "victim.txt");
+  ASSERT_GT(held, 0);
+  char name[32];
+  std::snprintf(name, sizeof name, "spool/d%05d-001", held);
+  const std::string spoolFile = dir.at(name);
+  ASSERT_TRUE(dir.exists(name));
+
+  const std::vector<std::string> words = {
+      "/H@" + spoolFile,           "/M" + spoolFile, "/M/proc/self/environ",
+      "/O" + dir.at("stolen.pcl"), spoolFile,
+  };
+  for (const std::string& word : words) {
+    const int job = cups.submit("mallory", {"-d", "listing", "-o", "folian=" + word}, "notes.txt");
+    ASSERT_GT(job, 0) << word;
+    ASSERT_TRUE(cups.settled(job)) << word << dir.read("log/error_log");
+    const std::string state = cups.jobState(job);
+    EXPECT_NE(state.find("job-state (enum) = processing-stopped"), std::string::npos)
+        << word << "\n"
+        << state;
+    EXPECT_NE(state.find("Print job option " + word + " refused: "), std::string::npos)
+        << word << "\n"
+        << state;
+  }
+  EXPECT_EQ(dir.read("listing.prn"), "");
+  EXPECT_FALSE(dir.exists("stolen.pcl"));
   cups.stop();
 }
 

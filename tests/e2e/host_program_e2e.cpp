@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/pcl_reader.h"
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -185,6 +186,7 @@ TEST(HostProgramEndToEnd, PdfOnStandardOutput) {
   EXPECT_EQ(r.out.compare(0, 5, "%PDF-"), 0);
   EXPECT_NE(r.err.find("      Output To Standard Output As PDF\n"), std::string::npos) << r.err;
   dir.write("OUT.PDF", r.out);
+  expectPdfChecks(dir.at("OUT.PDF"));
   CommandResult text = runCommand("/usr/bin/env", {"pdftotext", dir.at("OUT.PDF"), "-"});
   EXPECT_NE(text.out.find("as a document on standard output"), std::string::npos) << text.out;
 }

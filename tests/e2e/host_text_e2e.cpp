@@ -147,6 +147,57 @@ TEST(HostTextEndToEnd, Utf8PrintsAsTheCodePageBytes) {
   expectSamePrintout("\xef\xbb\xbf" + unixUtf8, pc, {}, "byte-order mark");
 }
 
+TEST(HostTextEndToEnd, CharactersTheSetLacksPrintAsTheirTransliteration) {
+  // Each UTF-8 character code page 437 lacks against the byte FOLIAN must
+  // print for it: one ASCII character, or "?" where the transliteration
+  // takes more than one column.
+  struct Case {
+    const char* utf8;
+    const char* pc;
+  } cases[] = {
+      {"en \xe2\x80\x93 dash", "en - dash"},
+      {"em \xe2\x80\x94 dash", "em - dash"},
+      {"\xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x80\x98single\xe2\x80\x99", "\"quoted\" 'single'"},
+      {"K\xc3\xb8"
+       "benhavn \xc5\x81\xc3\xb3"
+       "d\xc5\xba",
+       "Kobenhavn L\xa2"
+       "dz"},
+      {"5 \xe2\x82\xac, \xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0, \xe4\xb8\xad\xe6\x96\x87",
+       "5 ?, ??????, ??"},
+  };
+  std::string utf8;
+  std::string pc;
+  for (const Case& c : cases) {
+    utf8 += std::string(c.utf8) + "\n";
+    pc += std::string(c.pc) + "\r\n";
+  }
+  // One character takes one column: a line of dashes wraps where the
+  // line of ASCII dashes does.
+  for (int i = 0; i < 200; ++i) {
+    utf8 += "\xe2\x80\x94";
+    pc += "-";
+  }
+  utf8 += "\n";
+  pc += "\r\n";
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{}, {"/C3", "/N"}, {"/W"}}) {
+    expectSamePrintout(utf8, pc, options, "transliterated characters");
+  }
+  // The same in a title: the dash and quotes of /T.
+  ScratchDir dir;
+  dir.write("A.TXT", "x\n");
+  CommandResult r = runCommand(folianExe(),
+                               {"/OOUT.PCL",
+                                "/T\xe2\x80\x9cK\xc3\xb8"
+                                "ge\xe2\x80\x9d \xe2\x80\x94 $FN",
+                                "A.TXT"},
+                               {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(dir.read("OUT.PCL").find("\"Koge\" - A.TXT"), std::string::npos)
+      << showPcl(dir.read("OUT.PCL"));
+}
+
 TEST(HostTextEndToEnd, StrayBytesLateInAUtf8FilePassAsTheyStand) {
   // Past the first 64 KiB, a Latin-1 byte and a cut sequence.
   std::string head;

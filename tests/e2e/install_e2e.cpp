@@ -2,6 +2,7 @@
 // commands and manual pages, and the Debian package.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
   for (const char* name : {"FOLIAN.EXE", "TYPSEL.EXE", "folian", "typsel", "pcl2pdf"}) {
     EXPECT_TRUE(root.exists(std::string("usr/local/bin/") + name)) << name;
   }
-  EXPECT_TRUE(root.exists("usr/local/share/doc/folian/README.md"));
+  for (const char* doc : {"README.md", "copyright", "changelog.gz"}) {
+    EXPECT_TRUE(root.exists(std::string("usr/local/share/doc/folian/") + doc)) << doc;
+  }
   for (const char* file : {"lib/cups/filter/texttofolian", "lib/cups/filter/texttofolianpdf",
                            "share/ppd/folian/folian.ppd", "share/ppd/folian/folian-pdf.ppd",
                            "share/cups/mime/folian.convs"}) {
@@ -56,9 +59,10 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
       runCommand(bin + "folian", {"/A", "/OALT.PCL", "notes.txt"}, {.cwd = work.path()});
   EXPECT_NE(work.read("ALT.PCL").find("\x1b(8U\x1b(s12.00h10.00v"), std::string::npos);
 
-  for (const char* page : {"folian.1", "typsel.1", "pcl2pdf.1"}) {
+  for (const char* page : {"folian.1.gz", "typsel.1.gz", "pcl2pdf.1.gz", "FOLIAN.EXE.1.gz"}) {
     const std::string path = root.at(std::string("usr/local/share/man/man1/") + page);
-    CommandResult groff = runCommand("/usr/bin/env", {"groff", "-ww", "-z", "-man", path});
+    CommandResult groff =
+        runCommand("/bin/sh", {"-c", "gzip -dc \"$0\" | groff -ww -z -man", path});
     EXPECT_EQ(groff.status, 0) << page << groff.err;
     EXPECT_EQ(groff.err, "") << page;
     CommandResult man =
@@ -90,8 +94,8 @@ TEST(InstallEndToEnd, DebianPackage) {
   ASSERT_EQ(unpack.status, 0) << unpack.err;
   for (const char* file :
        {"usr/bin/FOLIAN.EXE", "usr/bin/folian", "usr/bin/typsel", "usr/bin/pcl2pdf",
-        "usr/share/man/man1/folian.1", "usr/share/man/man1/typsel.1",
-        "usr/share/man/man1/pcl2pdf.1", "usr/share/doc/folian/README.md",
+        "usr/share/man/man1/folian.1.gz", "usr/share/man/man1/typsel.1.gz",
+        "usr/share/man/man1/pcl2pdf.1.gz", "usr/share/doc/folian/README.md",
         "usr/lib/cups/filter/texttofolian", "usr/share/ppd/folian/folian.ppd"}) {
     EXPECT_TRUE(root.exists(file)) << file;
   }
@@ -103,6 +107,21 @@ TEST(InstallEndToEnd, DebianPackage) {
       runCommand(root.at("usr/bin/folian"), {"/OOUT.PCL", "a.txt"}, {.cwd = work.path()});
   EXPECT_EQ(listing.status, 0) << listing.out;
   EXPECT_NE(work.read("OUT.PCL").find("from the package"), std::string::npos);
+  // The package's filter runs the package's FOLIAN.EXE, wherever it lies.
+  CommandResult filter = runCommand(root.at("usr/lib/cups/filter/texttofolian"),
+                                    {"1", "me", "a", "1", "", work.at("a.txt")},
+                                    {.env = {"PPD=" + root.at("usr/share/ppd/folian/folian.ppd")}});
+  EXPECT_EQ(filter.status, 0) << filter.err;
+  EXPECT_NE(filter.out.find("from the package"), std::string::npos) << filter.err;
+
+  // Debian's rules: binaries stripped, manual pages and changelog
+  // compressed, a copyright file; lintian finds no error.
+  if (access("/usr/bin/lintian", X_OK) != 0) GTEST_SKIP() << "lintian is not installed";
+  CommandResult lintian =
+      runCommand("/usr/bin/lintian", {"--fail-on", "error", "--tag-display-limit", "0", deb},
+                 {.timeoutSeconds = 240});
+  EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+  EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
 }
 
 }  // namespace

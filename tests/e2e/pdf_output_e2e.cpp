@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -41,12 +42,14 @@ TEST(PdfOutputEndToEnd, OutputFileNamedPdfHoldsTheListing) {
   CommandResult converted = runCommand(
       PCL2PDF_EXE, {dir.at("LISTING.PCL"), dir.at("converted.pdf")}, {.cwd = dir.path()});
   ASSERT_EQ(converted.status, 0) << converted.err;
+  expectPdfChecks(dir.at("converted.pdf"));
   for (const char* name : {"listing.pdf", "Listing.PDF"}) {
     CommandResult r =
         runCommand(folianExe(), {std::string("/O") + name, "notes.txt"}, {.cwd = dir.path()});
     ASSERT_EQ(r.status, 0) << name << r.out << r.err;
     EXPECT_NE(r.out.find(std::string("      Output To File ") + name + "\n"), std::string::npos);
     ASSERT_TRUE(isPdf(dir.read(name))) << name;
+    expectPdfChecks(dir.at(name));
     const std::string text = pdfText(dir.at(name));
     EXPECT_NE(text.find("caf\xc3\xa9 au lait"), std::string::npos) << text;
     EXPECT_EQ(text, pdfText(dir.at("converted.pdf"))) << name;
@@ -65,6 +68,7 @@ TEST(PdfOutputEndToEnd, PdfFilePort) {
             std::string::npos)
       << r.out;
   ASSERT_TRUE(isPdf(dir.read("p.pdf")));
+  expectPdfChecks(dir.at("p.pdf"));
   EXPECT_NE(pdfText(dir.at("p.pdf")).find("on port two"), std::string::npos);
 }
 
@@ -78,6 +82,7 @@ TEST(PdfOutputEndToEnd, PdfQueueGetsADocumentNotRawPcl) {
   // The document is streamed into lp's input: no file is named to it.
   EXPECT_EQ(dir.read("bin/args"), "-d\nOffice\n");
   ASSERT_TRUE(isPdf(dir.read("bin/job.pdf")));
+  expectPdfChecks(dir.at("bin/job.pdf"));
   EXPECT_NE(pdfText(dir.at("bin/job.pdf")).find("for the queue"), std::string::npos);
 }
 
@@ -94,6 +99,7 @@ TEST(PdfOutputEndToEnd, WithoutAParallelPortLpt1IsTheDefaultQueueAsPdf) {
       std::string::npos)
       << r.out;
   EXPECT_NE(pdfText(dir.at("bin/job.pdf")).find("to the default queue"), std::string::npos);
+  expectPdfChecks(dir.at("bin/job.pdf"));
   // Without a default queue it is the parallel port, as before.
   dir.write("bin/lpstat", "#!/bin/sh\necho 'no system default destination'\n");
   CommandResult none = runCommand(folianExe(), {"A.TXT"}, {.cwd = dir.path(), .env = {path}});

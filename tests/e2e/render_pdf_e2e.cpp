@@ -4,6 +4,7 @@
 // LaserJet prints them at.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "support/run.h"
 
 namespace {
@@ -51,9 +53,10 @@ std::vector<Word> wordsOf(const ScratchDir& dir, const std::string& pdf, int pag
   return words;
 }
 
-// The font's ascent (per em) as the PDF declares it: a word's box starts
-// that far above the baseline.
-double ascentOf(const std::string& pdf) {
+// The font's ascent (per em) as the PDF at `path` declares it: a word's
+// box starts that far above the baseline.
+double ascentOf(const std::string& path) {
+  std::string pdf = unpackedPdf(path);
   size_t at = pdf.find("/Ascent ");
   if (at == std::string::npos) return 0;
   return std::atof(pdf.c_str() + at + 8) / 1000;
@@ -93,6 +96,7 @@ std::string listingPdf(const ScratchDir& dir, const std::string& text,
   CommandResult r = runCommand(pcl2pdf(), {"OUT.PCL", "OUT.PDF"}, {.cwd = dir.path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  expectPdfChecks(dir.at("OUT.PDF"));
   return dir.read("OUT.PDF");
 }
 
@@ -104,7 +108,7 @@ TEST(RenderPdfEndToEnd, EveryCharacterSitsInItsCell) {
   // a form feed moves on to column 2.
   std::string pdf = listingPdf(dir, "a b  c\r\n d\r\n\r\n\r\n\r\n       e\r\n\fk   l\r\n");
   ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
-  double ascent = ascentOf(pdf);
+  double ascent = ascentOf(dir.at("OUT.PDF"));
   ASSERT_GT(ascent, 0.5);
   ASSERT_LT(ascent, 1.0);
   struct Expected {
@@ -296,12 +300,13 @@ TEST(RenderPdfEndToEnd, UsageErrorsAndExitStatuses) {
     const std::string& text = c.status == 0 ? r.out : r.err;
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
   }
+  expectPdfChecks(dir.at("O.PDF"));
   // Standard input to standard output.
   CommandResult piped = runCommand(
       pcl2pdf(), {"-", "-"}, {.cwd = dir.path(), .input = dir.read("IN.PCL"), .hasInput = true});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out.compare(0, 5, "%PDF-"), 0);
-  EXPECT_NE(piped.out.find("%%EOF"), std::string::npos);
+  expectPdfBytesCheck(piped.out);
 }
 
 TEST(RenderPdfEndToEnd, MissingFontIsAnErrorNeverAnotherMonospace) {
@@ -354,5 +359,234 @@ TEST(RenderPdfEndToEnd, HostileInputEndsInBoundedTime) {
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
     EXPECT_EQ(r.err, c.message) << c.name;
     EXPECT_EQ(dir.read("O.PDF").compare(0, 5, "%PDF-"), 0) << c.name;
+    expectPdfChecks(dir.at("O.PDF"));
+  }
+}
+
+namespace {
+
+// The fonts pdffonts lists: name, and whether embedded, cut down and
+// mapped to Unicode.
+struct ListedFont {
+  std::string name;
+  bool embedded, subset, unicode;
+};
+
+std::vector<ListedFont> fontsOf(const ScratchDir& dir, const std::string& pdf) {
+  CommandResult r = runCommand("/usr/bin/pdffonts", {pdf}, {.cwd = dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<ListedFont> fonts;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string field; fields >> field;) f.push_back(field);
+    // name, type words..., encoding, emb, sub, uni, object number, generation
+    if (f.size() < 7 || f[0].find("NimbusMono") == std::string::npos) continue;
+    size_t n = f.size();
+    fonts.push_back({f[0], f[n - 5] == "yes", f[n - 4] == "yes", f[n - 3] == "yes"});
+  }
+  return fonts;
+}
+
+// The value of `key` in the font descriptor whose font name ends in
+// "+`font`" (after a subset tag), in the unpacked PDF.
+std::string descriptorEntry(const std::string& unpacked, const std::string& font,
+                            const std::string& key) {
+  for (size_t at = unpacked.find("/FontName /"); at != std::string::npos;
+       at = unpacked.find("/FontName /", at + 1)) {
+    size_t end = unpacked.find('\n', at);
+    std::string name = unpacked.substr(at, end - at);
+    if (name.size() < font.size() + 1 ||
+        name.compare(name.size() - font.size() - 1, std::string::npos, "+" + font) != 0) {
+      continue;
+    }
+    size_t start = unpacked.rfind("<<", at);
+    std::string dictionary = unpacked.substr(start, unpacked.find(">>", at) - start);
+    size_t entry = dictionary.find("/" + key + " ");
+    if (entry == std::string::npos) return "";
+    size_t value = entry + key.size() + 2;
+    return dictionary.substr(value, dictionary.find('\n', value) - value);
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(RenderPdfEndToEnd, StylesDrawInTheirOwnFacesCutDown) {
+  ScratchDir dir;
+  // 10 pitch (30 dots a cell), one word a style, each at column 4 of its row.
+  dir.write("IN.PCL",
+            "\x1b"
+            "E\x1b(10U\x1b(s10h12v0s0b3T\x1b&a4CRegular\r\n\x1b(s3B\x1b&a4CBold\r\n"
+            "\x1b(s1s0B\x1b&a4CItalic\r\n\x1b(s1s3B\x1b&a4CBoldItalic\r\n\f");
+  CommandResult r = runCommand(pcl2pdf(), {"IN.PCL", "OUT.PDF"}, {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectPdfChecks(dir.at("OUT.PDF"));
+  std::vector<ListedFont> fonts = fontsOf(dir, "OUT.PDF");
+  std::vector<std::string> names;
+  for (const ListedFont& f : fonts) {
+    names.push_back(f.name.substr(f.name.find('+') + 1));
+    EXPECT_EQ(f.name.find('+'), 6u) << f.name;  // a subset tag of six letters
+    EXPECT_TRUE(f.embedded && f.subset && f.unicode) << f.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"NimbusMonoPS-Regular", "NimbusMonoPS-Bold",
+                                             "NimbusMonoPS-Italic", "NimbusMonoPS-BoldItalic"}));
+  // Every word on its cells: 75 dots of logical page offset, four cells in.
+  std::vector<Word> words = wordsOf(dir, "OUT.PDF", 1);
+  ASSERT_EQ(words.size(), 4u);
+  for (const Word& w : words) {
+    EXPECT_NEAR(w.xMin, 75 + 4 * 30, 0.5) << w.text;
+    EXPECT_NEAR(w.xMax - w.xMin, 30.0 * w.text.size(), 0.5) << w.text;
+  }
+  // The slanted faces say so: the italic flag (64) and their angle.
+  std::string unpacked = unpackedPdf(dir.at("OUT.PDF"));
+  struct Expected {
+    const char* font;
+    const char* flags;
+    bool slanted;
+  } expected[] = {{"NimbusMonoPS-Regular", "33", false},
+                  {"NimbusMonoPS-Bold", "33", false},
+                  {"NimbusMonoPS-Italic", "97", true},
+                  {"NimbusMonoPS-BoldItalic", "97", true}};
+  for (const Expected& e : expected) {
+    EXPECT_EQ(descriptorEntry(unpacked, e.font, "Flags"), e.flags) << e.font;
+    double angle = std::atof(descriptorEntry(unpacked, e.font, "ItalicAngle").c_str());
+    if (e.slanted) {
+      EXPECT_LT(angle, -5) << e.font;
+    } else {
+      EXPECT_EQ(angle, 0) << e.font;
+    }
+  }
+}
+
+TEST(RenderPdfEndToEnd, OneLineListingIsSmall) {
+  ScratchDir dir;
+  std::string pdf = listingPdf(dir, "int main(void) { return 0; }\r\n");
+  // The whole font was 60 KB of a 63 KB file.
+  EXPECT_LE(pdf.size(), 12u * 1024) << pdf.size();
+  CommandResult t = runCommand("/usr/bin/pdftotext", {"OUT.PDF", "-"}, {.cwd = dir.path()});
+  EXPECT_NE(t.out.find("int main(void) { return 0; }"), std::string::npos) << t.out;
+}
+
+TEST(RenderPdfEndToEnd, MissingBoldEmbedsTheRegularFaceOnce) {
+  ScratchDir dir;
+  // A font configuration that knows Nimbus Mono PS Regular only.
+  std::string regular = runCommand("/usr/bin/fc-match",
+                                   {"-f", "%{file}", "Nimbus Mono PS:style=Regular:fontformat=CFF"})
+                            .out;
+  ASSERT_NE(regular.find("NimbusMonoPS-Regular"), std::string::npos) << regular;
+  ASSERT_EQ(symlink(regular.c_str(), dir.at("Regular.otf").c_str()), 0);
+  dir.write("fonts.conf",
+            "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig><dir>" +
+                dir.path() + "</dir><cachedir>" + dir.at("cache") + "</cachedir></fontconfig>");
+  dir.write("IN.PCL",
+            "\x1b"
+            "Eplain \x1b(s3Bbold\x1b(s0B plain\f");
+  CommandResult r =
+      runCommand(pcl2pdf(), {"IN.PCL", "OUT.PDF"},
+                 {.cwd = dir.path(), .env = {"FONTCONFIG_FILE=" + dir.at("fonts.conf")}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectPdfChecks(dir.at("OUT.PDF"));
+  std::string unpacked = unpackedPdf(dir.at("OUT.PDF"));
+  size_t files = 0;
+  for (size_t at = unpacked.find("/FontFile"); at != std::string::npos;
+       at = unpacked.find("/FontFile", at + 1)) {
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+  CommandResult t = runCommand("/usr/bin/pdftotext", {"OUT.PDF", "-"}, {.cwd = dir.path()});
+  EXPECT_NE(t.out.find("plain bold plain"), std::string::npos) << t.out;
+}
+
+TEST(RenderPdfEndToEnd, TextAfterAWhiteRectangleIsBlack) {
+  ScratchDir dir;
+  // A black square with a white one erased inside it, then a row of full
+  // blocks (10U 0xDB) below them.
+  dir.write("IN.PCL",
+            "\x1b"
+            "E\x1b(10U\x1b*p300x300Y\x1b*c200a200b0P\x1b*p350x350Y\x1b*c100a100b1P"
+            "\x1b*p300x700Y\xdb\xdb\xdb\xdb\f");
+  CommandResult r = runCommand(pcl2pdf(), {"IN.PCL", "OUT.PDF"}, {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectPdfChecks(dir.at("OUT.PDF"));
+  Picture p = pictureOf(dir, "OUT.PDF");
+  ASSERT_EQ(p.width, 2550);
+  // Portrait Letter: 75 dots of offset; the top margin is 150 dots.
+  EXPECT_LT(p.at(75 + 320, 150 + 320), 100);  // black square
+  EXPECT_GT(p.at(75 + 400, 150 + 400), 250);  // erased
+  EXPECT_LT(p.at(75 + 315, 150 + 700 - 15), 100) << "the blocks are drawn white";
+}
+
+TEST(RenderPdfEndToEnd, AnOutputThatIsTheInputIsRefusedUntouched) {
+  ScratchDir dir;
+  const std::string pcl =
+      "\x1b"
+      "Ekeep me\f";
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;  // run by /bin/sh -c in the directory
+    const char* message;
+  } cases[] = {
+      {"the same name", {"\"$0\" IN.PCL IN.PCL"}, "pcl2pdf: the output IN.PCL is the input"},
+      {"another path", {"\"$0\" IN.PCL ./sub/../IN.PCL"}, "is the input"},
+      {"a link", {"ln -s IN.PCL LINK.PDF && \"$0\" IN.PCL LINK.PDF"}, "is the input"},
+      {"a hard link", {"ln IN.PCL HARD.PDF && \"$0\" IN.PCL HARD.PDF"}, "is the input"},
+      {"standard input", {"\"$0\" - IN.PCL < IN.PCL"}, "is the input"},
+      {"standard output", {"\"$0\" IN.PCL - >> IN.PCL"}, "standard output is the input"},
+      {"a picture",
+       {"cp IN.PCL IN-1.png && \"$0\" -f png IN-1.png IN"},
+       "pcl2pdf: the output IN-1.png is the input"},
+  };
+  for (const Case& c : cases) {
+    dir.write("IN.PCL", pcl);
+    dir.write("sub/.keep", "");
+    CommandResult r = runCommand("/bin/sh", {"-c", c.command[0], pcl2pdf()}, {.cwd = dir.path()});
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(dir.read("IN.PCL"), pcl) << c.name;
+    remove(dir.at("LINK.PDF").c_str());
+    remove(dir.at("HARD.PDF").c_str());
+  }
+  // A picture that is the input is not written over either.
+  EXPECT_EQ(dir.read("IN-1.png"), pcl);
+}
+
+TEST(RenderPdfEndToEnd, TitleIsTheInputsNameAndProducerSaysWho) {
+  ScratchDir dir;
+  const std::string pcl =
+      "\x1b"
+      "Etitled\f";
+  struct Case {
+    std::string input;  // file name, "-" standard input
+    const char* title;  // as pdfinfo shows it; null: none
+  } cases[] = {
+      {"LISTING.PCL", "LISTING.PCL"},
+      {"a) >> (x\\ y) %.pcl", "a) >> (x\\ y) %.pcl"},  // PDF syntax in a name
+      {"caf\xc3\xa9 \xe2\x86\x92 r\xc3\xa9sum\xc3\xa9.pcl",
+       "caf\xc3\xa9 \xe2\x86\x92 r\xc3\xa9sum\xc3\xa9.pcl"},
+      {"bad\xff.pcl", "bad\xef\xbf\xbd.pcl"},  // not UTF-8: a replacement character
+      {"-", nullptr},
+  };
+  for (const Case& c : cases) {
+    CommandResult r;
+    if (c.input == "-") {
+      r = runCommand(pcl2pdf(), {"-", "OUT.PDF"},
+                     {.cwd = dir.path(), .input = pcl, .hasInput = true});
+    } else {
+      dir.write(c.input, pcl);
+      r = runCommand(pcl2pdf(), {c.input, "OUT.PDF"}, {.cwd = dir.path()});
+    }
+    ASSERT_EQ(r.status, 0) << c.input << ": " << r.err;
+    expectPdfChecks(dir.at("OUT.PDF"));
+    CommandResult info =
+        runCommand("/usr/bin/pdfinfo", {"-enc", "UTF-8", "OUT.PDF"}, {.cwd = dir.path()});
+    if (c.title != nullptr) {
+      EXPECT_NE(info.out.find("Title:           " + std::string(c.title) + "\n"), std::string::npos)
+          << info.out;
+    } else {
+      EXPECT_EQ(info.out.find("Title:"), std::string::npos) << info.out;
+    }
+    EXPECT_NE(info.out.find("Producer:        FOLIAN pcl2pdf\n"), std::string::npos) << info.out;
   }
 }

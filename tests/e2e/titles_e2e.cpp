@@ -70,6 +70,22 @@ TEST(TitlesEndToEnd, DefaultTitleInColumnFormatNumbersEachColumn) {
   EXPECT_EQ(titles(doc.sides[0]), (std::vector<std::string>{t1, t1, t2, t2}));
 }
 
+TEST(TitlesEndToEnd, NarrowColumnsKeepNameAndWholePageNumberInTheirTitle) {
+  // Five columns with the short-edge binder leave 19 characters: the date
+  // and time give way, the name and the whole page number stay.
+  ScratchDir dir;
+  writeReport(dir, 140);
+  CommandResult r = print(dir, {"/C5", "/BS"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  PclDocument doc = readPcl(dir.read("OUT.PCL"));
+  ASSERT_EQ(doc.sides.size(), 1u);
+  const std::vector<std::string> printed = titles(doc.sides[0]);
+  ASSERT_EQ(printed.size(), 6u);
+  EXPECT_EQ(printed[0], " REPORT.TXT      Pg 1");
+  EXPECT_EQ(printed[2], " REPORT.TXT      Pg 2");
+  EXPECT_EQ(printed[4], " REPORT.TXT      Pg 3");
+}
+
 TEST(TitlesEndToEnd, DefaultTitleInPageFormatNumbersEachSide) {
   ScratchDir dir;
   writeReport(dir, 140);

@@ -174,6 +174,42 @@ TEST(PaperGeometryTest, FiguresOfTheBuiltInFontOnEachPaper) {
   }
 }
 
+TEST(PaperGeometryTest, WidthLeftOverIsSplitOnBothSidesBesideLetter) {
+  // The dots between the logical page's left edge and the first frame, and
+  // between the last frame's right line and the right edge. On A4 and Legal
+  // the whole characters left over go half to the left; Letter keeps its
+  // layout.
+  struct Case {
+    Paper paper;
+    int16_t columns, pageFormat;
+    int left, right;
+  } cases[] = {
+      {Paper::A4, 3, 0, 18, 22},    {Paper::A4, 4, 0, 18, 22},    {Paper::A4, 5, 0, 36, 40},
+      {Paper::A4, 2, 0, 0, 4},      {Paper::A4, 1, 0, 0, 4},      {Paper::A4, 3, 1, 18, 22},
+      {Paper::Legal, 5, 0, 18, 29}, {Paper::Letter, 3, 0, 0, 47}, {Paper::Letter, 5, 0, 0, 47},
+  };
+  for (const Case& c : cases) {
+    Layout l;
+    l.paper = c.paper;
+    l.columns = c.columns;
+    l.pageFormat = c.pageFormat;
+    ASSERT_TRUE(arrange(l));
+    const std::string where = describe(l);
+    for (int16_t side : {1, 2}) {
+      settings.currentSide = side;
+      settings.columnOnSide = 1;
+      const ColumnGeometry first = columnGeometry();
+      settings.columnOnSide = c.pageFormat == 0 ? c.columns : 1;
+      const ColumnGeometry last = columnGeometry();
+      EXPECT_EQ(first.left, c.left) << where;
+      EXPECT_EQ(paperFacts(c.paper).logicalWidth - 1 - (last.left + last.frameWidth), c.right)
+          << where;
+      // The text moves with its frame.
+      EXPECT_EQ(first.textLeft, first.leftChars + 1) << where;
+    }
+  }
+}
+
 TEST(PaperGeometryTest, LetterLayoutsThatFitKeepTheirWidths) {
   // Every built-in-font layout on Letter fits as it did: the fitting of the
   // line width to the logical page takes nothing from them.

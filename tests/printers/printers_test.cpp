@@ -360,7 +360,7 @@ TEST_F(PrintQueueTest, PdfQueueGetsTheDocumentOnItsInput) {
 // reason; a queue is then ended before it takes the document as a whole
 // job, and a file is left as a complete PDF of the sides drawn.
 TEST_F(PrintQueueTest, SideLimitFailsTheOutputAndSubmitsNothing) {
-  PdfOutput pdf;
+  PdfDrawing pdf;
   pdf.limits.maxSides = 2;
   setenv("FOLIAN_LPT1", "cups+pdf:Office", 1);
   int16_t h = openPrinterPort(1, pdf);

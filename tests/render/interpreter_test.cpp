@@ -352,8 +352,10 @@ TEST(PclRender, HostileInputStopsOrRendersBounded) {
   EXPECT_DOUBLE_EQ(dots(left[0].glyphs[0].x), 75 - 6 + 30);
   // An overlay cannot eject its own page, so it cannot turn it or reset
   // it either: its text stays on the page as it is.
-  std::vector<Page> turned =
-      render("\x1b" "E\x1b&f2y0X\x1b&l1O\x1b" "E\x1b*p2500x100YZ\x1b&f1x4XA\f");
+  std::vector<Page> turned = render(
+      "\x1b"
+      "E\x1b&f2y0X\x1b&l1O\x1b"
+      "E\x1b*p2500x100YZ\x1b&f1x4XA\f");
   ASSERT_EQ(turned.size(), 1u);
   EXPECT_DOUBLE_EQ(dots(turned[0].width), 2550);
   ASSERT_EQ(turned[0].glyphs.size(), 1u);  // Z's cell would lie off the portrait page
@@ -378,4 +380,41 @@ TEST(PclRender, HostileInputStopsOrRendersBounded) {
   PclInterpreter bomb(&sink2, limits);
   EXPECT_FALSE(bomb.feed(fanOut.data(), fanOut.size()));
   EXPECT_TRUE(bomb.inputFailed());
+}
+
+TEST(PclRender, MacroLimitsStopTheInterpretation) {
+  RenderLimits limits;
+  limits.maxMacroBytes = 1 << 20;
+  limits.maxMacroStore = 2 << 20;
+  std::string big(700 << 10, 'x');
+  auto define = [](int id, const std::string& body) {
+    return "\x1b&f" + std::to_string(id) + "y0X" + body + "\x1b&f1X";
+  };
+  struct Case {
+    const char* name;
+    std::string pcl;
+    const char* error;  // empty: no failure
+  } cases[] = {
+      {"one macro within its limit", define(1, big), ""},
+      {"one macro past its limit", define(1, big + big), "macro 1 is larger than 1 MiB"},
+      {"an open definition past its limit", "\x1b&f2y0X" + big + big,
+       "macro 2 is larger than 1 MiB"},
+      {"a redefinition replaces", define(1, big) + define(1, big) + define(1, big), ""},
+      {"all macros past the store", define(1, big) + define(2, big) + define(3, big),
+       "macros take more than 2 MiB"},
+      {"deleted macros free the store",
+       define(1, big) + define(2, big) + "\x1b&f6X" + define(3, big) + define(4, big), ""},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    PclInterpreter interpreter(&sink, limits);
+    // In pieces, as a pipe brings them: the limits hold across pieces.
+    for (size_t at = 0; at < c.pcl.size(); at += 4096) {
+      interpreter.feed(c.pcl.data() + at, std::min<size_t>(4096, c.pcl.size() - at));
+    }
+    bool finished = interpreter.finish();
+    EXPECT_EQ(finished, *c.error == '\0') << c.name;
+    EXPECT_EQ(interpreter.error(), c.error) << c.name;
+    EXPECT_EQ(interpreter.inputFailed(), *c.error != '\0') << c.name;
+  }
 }

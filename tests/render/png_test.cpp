@@ -68,4 +68,14 @@ TEST(PclRenderPicture, WorkedSideAt300Dpi) {
   EXPECT_GT(grey(picture, 78 + 18 * 3 + 9, baseline - 10), 250);
   EXPECT_GT(grey(picture, 70, baseline - 10), 250);
   cairo_surface_destroy(picture);
+  // Drawn in memory, the same picture to the byte.
+  std::vector<std::string> pictures;
+  std::string error;
+  std::unique_ptr<PageSink> memory = makePngSinkInMemory(&pictures, 300, &error);
+  ASSERT_NE(memory, nullptr) << error;
+  PclInterpreter interpreter(memory.get());
+  interpreter.feed(pcl.data(), pcl.size());
+  ASSERT_TRUE(interpreter.finish()) << interpreter.error();
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_TRUE(pictures[0] == dir.read("SIDE-1.png"));
 }

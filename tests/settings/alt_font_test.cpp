@@ -2,7 +2,11 @@
 // /A, with the values TYPSEL can write and those it cannot.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -138,6 +142,83 @@ TEST_F(AltFontTest, SlotsWithoutTheirNulAreReadWithinTheirWidth) {
   // 999999 keeps its lower 16 bits, 16959, whose letter code 31 is invalid.
   EXPECT_STREQ(settings.fontSymbolSet, "10U");
   EXPECT_EQ(settings.fontTypeface, -8655);  // 777777 in 16 bits
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UserAltFontTest, FileTextsAreReadOrRefusedWithTheirLine) {
+  struct Case {
+    const char* text;
+    bool good;
+    const char* pitch;  // the pitch taken ("" when not named)
+    const char* problem;
+  } cases[] = {
+      {"pitch 12.00\n", true, "12.00", ""},
+      {"# comment\n\n  pitch\t 8.5  \r\n", true, "8.5", ""},
+      {"point 10\n", true, "", ""},
+      {"pitch 10\npitch 12\n", true, "12", ""},  // the last one counts
+      {"", true, "", ""},
+      {"pitch 12\nsize 10\n", false, "", "line 2: unknown name \"size\""},
+      {"pitch 123456\n", false, "", "line 1: bad value for pitch"},
+      {"style 1000\n", false, "", "line 1: bad value for style"},  // 3 characters at most
+      {"symbol-set 8U\n", false, "", "line 1: bad value for symbol-set"},
+      {"pitch\n", false, "", "line 1: bad value for pitch"},
+      {"pitch 1%n\n", false, "", "line 1: bad value for pitch"},
+  };
+  for (const Case& c : cases) {
+    char values[kAltFieldTotal][8];
+    bool given[kAltFieldTotal];
+    std::string problem;
+    EXPECT_EQ(parseUserAltFont(c.text, values, given, &problem), c.good) << c.text;
+    if (!c.good) {
+      EXPECT_EQ(problem, c.problem) << c.text;
+      continue;
+    }
+    EXPECT_EQ(given[1], c.pitch[0] != '\0') << c.text;
+    if (given[1]) {
+      EXPECT_STREQ(values[1], c.pitch) << c.text;
+    }
+  }
+}
+
+TEST(UserAltFontTest, WrittenTextReadsBackAndOverlaysTheRecord) {
+  const char* const written[kAltFieldTotal] = {"277", "10.00", "12.00", "1", "-7", "4101"};
+  const std::string text = formatUserAltFont(written);
+  char values[kAltFieldTotal][8];
+  bool given[kAltFieldTotal];
+  std::string problem;
+  ASSERT_TRUE(parseUserAltFont(text, values, given, &problem)) << problem;
+  for (int i = 0; i < kAltFieldTotal; ++i) {
+    EXPECT_TRUE(given[i]) << userAltFontName(i);
+    EXPECT_STREQ(values[i], written[i]) << userAltFontName(i);
+  }
+  // Read from the user's directory only once asked; the slots are then
+  // the file's, NUL-filled, and the keys and version stay.
+  char dir[] = "/tmp/folian-user-font-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = std::string(dir) + "/folian";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  FILE* f = std::fopen((folder + "/altfont").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  setenv("XDG_CONFIG_HOME", dir, 1);
+  const AltFontBlock record = readAltFontBlock();
+  useUserAltFont(true);
+  const AltFontBlock user = readAltFontBlock();
+  useUserAltFont(false);
+  unsetenv("XDG_CONFIG_HOME");
+  std::remove((folder + "/altfont").c_str());
+  rmdir(folder.c_str());
+  rmdir(dir);
+  EXPECT_EQ(std::string(user.symset, sizeof user.symset), std::string("277\0\0\0", 6));
+  EXPECT_EQ(std::string(user.weight, sizeof user.weight), std::string("-7\0\0", 4));
+  EXPECT_EQ(std::memcmp(user.symsetKey, record.symsetKey, sizeof record.symsetKey), 0);
+  EXPECT_EQ(std::memcmp(user.version, record.version, sizeof record.version), 0);
+  EXPECT_EQ(userAltFontProblem(), "");
+  EXPECT_EQ(std::string(readAltFontBlock().symset, 4), std::string(record.symset, 4));
 }
 
 }  // namespace

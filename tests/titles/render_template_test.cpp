@@ -256,23 +256,98 @@ TEST_F(RenderTemplateTest, LinesFittedToTheirBand) {
   };
   for (const Case& c : cases) {
     char out[64];
-    const size_t length = fitTemplateLine(c.format, c.mark, c.justification, fields, 2, c.width,
-                                          c.band, c.shortenLeft, out, sizeof out);
+    const size_t length = fitTemplateLine(c.format, c.mark, c.justification, fields, nullptr, 2,
+                                          c.width, c.band, c.shortenLeft, out, sizeof out);
     EXPECT_STREQ(out, c.expected) << c.what;
     EXPECT_EQ(length, std::strlen(c.expected)) << c.what;
     EXPECT_LE(length, static_cast<size_t>(c.band)) << c.what;
   }
 }
 
-TEST_F(RenderTemplateTest, TitleNeverWiderThanItsBandAndItsRightPartWhole) {
+TEST_F(RenderTemplateTest, TitleShortOfRoomLeavesOutDatesAndTimesBeforeNameAndPage) {
+  // The default title of NOTES.TXT, 13 December 2026 10:09, page 1 (and a
+  // long page number): the page number always stays whole, and the name
+  // gives way only to it, never to the date or time.
+  using Texts = std::vector<const char*>;
+  using Kinds = std::vector<int16_t>;
+  const Texts fields = {"NOTES.TXT", "12-13-26", "10:09a", "1"};
+  const Kinds kinds = {FileName, FileDateShort, FileTime12, PageNumber};
+  const char* const title = "%s%s  %s  Pg %s";
+  struct Case {
+    const char* what;
+    const char* format;
+    int16_t mark;
+    Texts texts;
+    Kinds kinds;
+    int band;
+    const char* expected;
+  } cases[] = {
+      {"room for all: as before", title, 2, fields, kinds, 40,
+       "NOTES.TXT         12-13-26  10:09a  Pg 1"},
+      {"exactly the band: as before", title, 2, fields, kinds, 31,
+       "NOTES.TXT12-13-26  10:09a  Pg 1"},
+      {"the name shortened: as before", title, 2, fields, kinds, 26, "~XT 12-13-26  10:09a  Pg 1"},
+      {"the date gives way to the name", title, 2, fields, kinds, 24, "NOTES.TXT   10:09a  Pg 1"},
+      {"five columns, short-edge binder: name and page", title, 2, fields, kinds, 21,
+       "NOTES.TXT        Pg 1"},
+      {"then the name is shortened", title, 2, fields, kinds, 8, "~XT Pg 1"},
+      {"no room for the name: the page number stays", title, 2, fields, kinds, 6, "  Pg 1"},
+      {"the page number ends a part longer than the band",
+       title,
+       2,
+       {"NOTES.TXT", "12-13-26", "10:09a", "65536"},
+       kinds,
+       6,
+       " 65536"},
+      {"a date at the end goes with the blanks before it",
+       "%sPg %s  %s",
+       2,
+       {"NOTES.TXT", "1", "12-13-26"},
+       {FileName, PageNumber, FileDateShort},
+       16,
+       "NOTES.TXT   Pg 1"},
+      {"the long date and the 24-hour time go alike",
+       title,
+       2,
+       {"NOTES.TXT", "December 13, 2026", "10:09", "1"},
+       {FileName, FileDateLong, FileTime24, PageNumber},
+       16,
+       "NOTES.TXT   Pg 1"},
+      {"without a mark the page number stays whole",
+       "%s  Pg %s",
+       0,
+       {"NOTES.TXT", "65536"},
+       {FileName, PageNumber},
+       12,
+       "XT  Pg 65536"},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    const size_t length =
+        fitTemplateLine(c.format, c.mark, kJustifyLeft, c.texts.data(), c.kinds.data(),
+                        static_cast<int>(c.texts.size()), c.band, c.band, true, out, sizeof out);
+    EXPECT_STREQ(out, c.expected) << c.what;
+    EXPECT_EQ(length, std::strlen(c.expected)) << c.what;
+  }
+  // A header line is cut at its edge, whatever its fields.
+  char out[64];
+  fitTemplateLine(title, 2, kJustifyLeft, fields.data(), kinds.data(), 4, 21, 21, false, out,
+                  sizeof out);
+  EXPECT_STREQ(out, "NOTES.TXT12-13-26  10");
+}
+
+TEST_F(RenderTemplateTest, TitleNeverWiderThanItsBandAndKeepsItsPageNumber) {
   // Names of every length, small and large page numbers, column and page
   // format and the widths of one to five columns: the title takes at most
-  // the width, and the date, time and page number stay whole.
+  // the width; the page number stays whole; a title whose part after the
+  // mark leaves room for a character of the name keeps that part whole;
+  // and the name (at least its end) is never gone where it would fit
+  // beside the page number.
   const char* const templates[] = {"$FN$MC$Fd  $Ft  Pg $PN", "$FN$MC$FD  $FT  Pg $PN",
                                    "Listing of $FN$MC Pg $PN"};
   const uint32_t pages[] = {1, 14, 999, 65536, 4294967295u};
   for (const char* title : templates) {
-    for (int16_t chars : {2, 9, 18, 27, 45, 82}) {
+    for (int16_t chars : {2, 9, 18, 20, 27, 45, 82}) {
       for (size_t nameLength : {0, 1, 8, 12, 30, 80, 255}) {
         for (uint32_t page : pages) {
           setReportFile();
@@ -287,6 +362,13 @@ TEST_F(RenderTemplateTest, TitleNeverWiderThanItsBandAndItsRightPartWhole) {
                                     " name " + std::to_string(nameLength) + " page " +
                                     std::to_string(page);
           EXPECT_LE(rendered.size(), width) << where;
+          const std::string pageText = "Pg " + std::to_string(page);
+          if (pageText.size() <= width) {
+            ASSERT_GE(rendered.size(), pageText.size()) << where;
+            EXPECT_EQ(rendered.substr(rendered.size() - pageText.size()), pageText) << where;
+          } else if (std::to_string(page).size() <= width) {
+            EXPECT_NE(rendered.find(std::to_string(page)), std::string::npos) << where;
+          }
           std::string right = std::string(std::strstr(title, "$MC") + 3);
           right.replace(right.find("$PN"), 3, std::to_string(page));
           if (right.find("$Fd") != std::string::npos) right.replace(right.find("$Fd"), 3, "3-5-90");
@@ -295,11 +377,14 @@ TEST_F(RenderTemplateTest, TitleNeverWiderThanItsBandAndItsRightPartWhole) {
             right.replace(right.find("$FD"), 3, "March 5, 1990");
           }
           if (right.find("$FT") != std::string::npos) right.replace(right.find("$FT"), 3, "14:07");
-          if (right.size() <= width) {
+          if (right.size() + 3 <= width) {
             EXPECT_EQ(rendered.substr(rendered.size() - right.size()), right) << where;
             EXPECT_EQ(rendered.size(), width) << where;
-          } else {
-            EXPECT_EQ(rendered, right.substr(0, width)) << where;
+          }
+          const std::string left = std::string(title).substr(0, std::strstr(title, "$MC") - title);
+          const size_t leftLength = left.size() - 3 + nameLength;
+          if (nameLength > 0 && leftLength + 1 + pageText.size() <= width) {
+            EXPECT_NE(rendered.find('Z'), std::string::npos) << where;
           }
           // A shortened name keeps its end.
           if (rendered[0] == '~' && nameLength > 0) {

@@ -56,10 +56,17 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/output/channel.cpp
     ${FOLIAN_ROOT}/src/output/macro.cpp
     ${FOLIAN_ROOT}/src/output/spool.cpp
+    ${FOLIAN_ROOT}/src/driver/dos_front.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
     ${FOLIAN_ROOT}/src/driver/run.cpp
     ${FOLIAN_ROOT}/src/driver/usage.cpp)
+
+# The `folian` command's front end (FOLIAN.EXE started as `folian`).
+set(FOLIAN_CLI_SOURCES
+    ${FOLIAN_ROOT}/src/cli/command.cpp
+    ${FOLIAN_ROOT}/src/cli/command_line.cpp
+    ${FOLIAN_ROOT}/src/cli/messages.cpp)
 
 # TYPSEL (not its entry point).
 set(FOLIAN_TYPSEL_SOURCES

@@ -47,7 +47,8 @@ void readAndReconcile(const char* environment, ArgumentVector& a) {
   }
   recomputeFontGeometry();
   expandFileSpecs(a.argc() - first, a.argv() + first, settings.alphabetizeMode);
-  if (!reconcileOptions(&error)) {
+  std::string notes;
+  if (!reconcileOptions(&error, &notes)) {
     checkRefusal(error);
     return;
   }

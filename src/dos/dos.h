@@ -286,6 +286,12 @@ bool dosStandardInputHasText();
 // one): such text is printed from a copy.
 bool dosIsSpecialFile(const char* path);
 
+// Why the DOS path names no file that can be printed, in the host's words
+// ("No such file or directory", "Is a directory", "Permission denied",
+// "not a regular file"); empty when it names a regular file that can be
+// read (or a port).
+std::string dosFileProblem(const char* path);
+
 // Copies standard input (`path` null) or the FIFO or device at `path` into
 // a new file of the private directory, reading to its end; a FIFO whose
 // writer has not come within five seconds gives no text. The copy takes at
@@ -293,9 +299,11 @@ bool dosIsSpecialFile(const char* path);
 // directory's file system has free. Afterwards a key wait reads the
 // terminal when standard input was copied. Returns 0 with the copy's DOS
 // path and the date and time of now; kDosCannotKeep (the reason noted for
-// dosLastHostError) when the input was read but could not be kept whole:
-// larger than the limit or the free space, a write or a read that failed;
-// else another DOS error code. A partial copy is removed.
+// dosLastHostError, without the input's name: "larger than the input limit
+// of 2147483648 bytes (FOLIAN_MAX_INPUT)") when the input was read but
+// could not be kept whole: larger than the limit or the free space, a
+// write or a read that failed; else another DOS error code. A partial copy
+// is removed.
 constexpr int16_t kDosCannotKeep = 29;  // DOS's "write fault"
 int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, uint16_t* time);
 

@@ -48,13 +48,13 @@ std::string hostReason() {
   return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
-// Copies `from` (named `shown` in reasons) to a new file of the private
-// directory, at most `limit` bytes and at most what its file system has
-// free. Returns 0 with the copy's DOS path in `*copy`, kDosCannotKeep (the
-// reason noted) when the text could not be kept whole, or
-// kDosAccessDenied when no copy could be begun. A partial copy is removed.
-int16_t copyToPrivate(int from, int firstByte, const std::string& shown, uint64_t limit,
-                      std::string* copy, bool waitForWriter = false) {
+// Copies `from` to a new file of the private directory, at most `limit`
+// bytes and at most what its file system has free. Returns 0 with the
+// copy's DOS path in `*copy`, kDosCannotKeep (the reason noted) when the
+// text could not be kept whole, or kDosAccessDenied when no copy could be
+// begun. A partial copy is removed.
+int16_t copyToPrivate(int from, int firstByte, uint64_t limit, std::string* copy,
+                      bool waitForWriter = false) {
   const std::string& dir = dosPrivateDir();
   if (dir.empty()) return kDosAccessDenied;
   const std::string name = "INPUT" + std::to_string(++copiesMade);
@@ -74,17 +74,19 @@ int16_t copyToPrivate(int from, int firstByte, const std::string& shown, uint64_
   uint64_t kept = 0;
   auto keep = [&](const char* bytes, size_t count) {
     if (count > room - kept) {
-      reason = roomIsFreeSpace ? shown + ": larger than the " + std::to_string(room) +
-                                     " bytes free for the run's temporary files"
-                               : shown + ": larger than the input limit of " +
-                                     std::to_string(room) + " bytes (" + kInputLimitVariable + ")";
+      reason = roomIsFreeSpace
+                   ? "larger than the " + std::to_string(room) +
+                         " bytes free for the run's temporary files"
+                   : "larger than the input limit of " + std::to_string(room) + " bytes" +
+                         (inputLimitSet != 0 ? std::string()
+                                             : std::string(" (") + kInputLimitVariable + ")");
       return false;
     }
     kept += count;
     if (dosWrite(to, bytes, static_cast<uint16_t>(count)) == static_cast<int32_t>(count)) {
       return true;
     }
-    reason = shown + ": cannot keep a copy: " + hostReason();
+    reason = "cannot keep a copy: " + hostReason();
     return false;
   };
   bool ok = true;
@@ -108,7 +110,7 @@ int16_t copyToPrivate(int from, int firstByte, const std::string& shown, uint64_
     }
     ssize_t n = readSome(from, buffer, sizeof buffer);
     if (n < 0) {
-      reason = shown + ": " + std::strerror(errno);
+      reason = std::strerror(errno);
       ok = false;
       break;
     }
@@ -116,7 +118,7 @@ int16_t copyToPrivate(int from, int firstByte, const std::string& shown, uint64_
     ok = keep(buffer, static_cast<size_t>(n));
   }
   if (dosClose(to) != 0 && ok) {
-    reason = shown + ": cannot keep a copy: " + hostReason();
+    reason = "cannot keep a copy: " + hostReason();
     ok = false;
   }
   if (!ok) {
@@ -160,6 +162,20 @@ bool dosIsSpecialFile(const char* path) {
   return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+std::string dosFileProblem(const char* path) {
+  std::string host;
+  if (portNumber(path) != 0) return "";
+  if (!dosHostPath(path, &host)) return std::strerror(ENOENT);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  // Opened as a file to print is opened: without waiting on a FIFO.
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return S_ISREG(st.st_mode) ? "" : "not a regular file";
+}
+
 int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, uint16_t* time) {
   std::string copy;
   uint64_t limit = 0;
@@ -169,7 +185,7 @@ int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, ui
     // The text is taken from standard input; a key wait reads the
     // terminal from now on.
     dosStandardInputHasText();
-    result = copyToPrivate(STDIN_FILENO, peekedByte, "STDIN", limit, &copy);
+    result = copyToPrivate(STDIN_FILENO, peekedByte, limit, &copy);
     peekedByte = -1;
     dosKeysFromTerminal();
   } else {
@@ -185,7 +201,7 @@ int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, ui
       return kDosAccessDenied;
     }
     fcntl(from, F_SETFL, fcntl(from, F_GETFL) & ~O_NONBLOCK);
-    result = copyToPrivate(from, -1, host, limit, &copy, S_ISFIFO(st.st_mode));
+    result = copyToPrivate(from, -1, limit, &copy, S_ISFIFO(st.st_mode));
     close(from);
   }
   if (result != 0) return result;

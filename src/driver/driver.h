@@ -122,10 +122,11 @@ bool readOptions(const char* environment, int argc, char** argv, int* first, Opt
 // Reconciliation --------------------------------------------------------------
 
 // Refuses or drops conflicting options, widens the page range, computes the
-// column geometry, compiles header and title, prints the run summary.
-// Returns false with the refusal in *error (the summary is then not
-// printed); the warnings before it are printed all the same.
-bool reconcileOptions(OptionError* error);
+// column geometry, compiles header and title. The console lines of what it
+// dropped or cut ("\nIgnoring Keep /K Option\n") are added to *notes, in
+// order, for the front end to show before the refusal or the run summary.
+// Returns false with the refusal in *error.
+bool reconcileOptions(OptionError* error, std::string* notes);
 
 // Whether reconcileGeometry compiles the header and the title text.
 enum class Templates : uint8_t { Compile, AsTheyStand };
@@ -139,9 +140,11 @@ enum class Templates : uint8_t { Compile, AsTheyStand };
 // two lines taken out of the column, refused when that leaves no line or
 // fewer than /L asks for. Returns false with the refusal in *error, the
 // settings as they stood at it. The engine's test fixture calls it with
-// Templates::AsTheyStand.
-bool reconcileGeometry(Templates templates, OptionError* error);
+// Templates::AsTheyStand. A header file cut at the scratch size is noted
+// in *notes (null: not noted).
+bool reconcileGeometry(Templates templates, OptionError* error, std::string* notes = nullptr);
 
+// Prints the run summary: how the job will be printed.
 void printRunSummary();
 
 // Usage screen ----------------------------------------------------------------
@@ -155,10 +158,67 @@ void printUsageScreen();
 
 // Run -------------------------------------------------------------------------
 
-// The whole main program; returns the exit status. Every call is a run of
-// its own: nothing of an earlier call is carried over (the modules' own
-// state is theirs to reset). `taking` is how the engine takes plain text
-// (the fuzz targets compare both ways).
+// Debian's file of the system's paper, read when neither /G nor PAPERSIZE
+// names one.
+constexpr char kHostPapersizePath[] = "/etc/papersize";
+
+// A failure that ends a run while its files print.
+struct RunFailure {
+  enum class Kind : uint8_t {
+    CannotOpen,       // the output `name` could not be opened; the host's `reason`
+    MacroNotRegular,  // the macro file `name` is a FIFO or a device
+    MacroDownload,    // the macro file `name` could not be sent
+    WriteFailed,      // writing the output `name` failed; the host's `reason`
+    BrokenPipe,       // the reader of standard output has gone
+    Spool,            // a held column's part file `name` (`reading` it, or writing)
+    NoMemory,         // the engine's buffers
+  };
+  Kind kind = Kind::CannotOpen;
+  std::string name;
+  std::string reason;
+  bool reading = false;
+};
+
+// What FOLIAN.EXE and the `folian` command say and name differently in a
+// run whose options are read and whose files are listed. The run loop,
+// printListing, is the same for both.
+class RunFront {
+ public:
+  virtual ~RunFront() = default;
+  // The console's and the titles' names of the listed file `path` (host
+  // text; titles convert it to the printer's set).
+  virtual std::string consoleName(const char* path) = 0;
+  virtual std::string titleName(const char* path) = 0;
+  // Whether the console tells the run: the reconciliation's notes, the
+  // summary, each file's report, the totals.
+  virtual bool tellsTheRun() = 0;
+  // A listed file that cannot be opened; the run goes on without it.
+  virtual void cannotOpen(const char* path) = 0;
+  // A refusal of the reconciliation, a failure that ends the run, and the
+  // end of a run that went through: each says what it must and returns
+  // the exit status.
+  virtual int refused(const OptionError& error) = 0;
+  virtual int failed(const RunFailure& failure) = 0;
+  virtual int finished() = 0;
+};
+
+// Prints the files of FilesSlot with the options as read: the
+// reconciliation, the copies and passes, the closing commands and the
+// totals, telling and reporting through `front`; `taking` is how the engine
+// takes plain text (the fuzz targets compare both ways). Releases the file
+// list, the header file and the buffers. Returns the exit status.
+int printListing(RunFront& front, TextTaking taking);
+
+// Closes the header file the options opened and frees the file list (a
+// run that ends early).
+void releaseOptionsAndFiles();
+
+// Sheets of paper for `sides` sides in the duplex mode of the settings.
+uint32_t sheetsFor(uint32_t sides);
+
+// FOLIAN.EXE: the whole main program with its own front end; returns the
+// exit status. Every call is a run of its own: nothing of an earlier call
+// is carried over (the modules' own state is theirs to reset).
 int runFolian(int argc, char** argv, TextTaking taking = TextTaking::InRuns);
 
 // The job header of the current settings, in scratchBuffer; returns its

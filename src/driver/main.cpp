@@ -1,10 +1,12 @@
 // FOLIAN: prints text files on PCL laser printers in landscape columns.
+// Started as `folian` it is the Linux command; under any other name
+// (FOLIAN.EXE) the DOS program.
 
 #include <cstring>
 
+#include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
-#include "settings/settings.h"
 
 // Under LeakSanitizer: fontconfig keeps a few blocks of its configuration
 // for the life of the process (the PDF outputs use it).
@@ -13,9 +15,11 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 int main(int argc, char** argv) {
   dosCatchStopSignals();
-  // Started as the folian command, /A takes the user's own font (typsel
-  // --user) when there is one; FOLIAN.EXE keeps to its record.
-  const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-  useUserAltFont(argc > 0 && std::strcmp(slash ? slash + 1 : argv[0], "folian") == 0);
+  if (argc >= 1 && argv[0] != nullptr) {
+    const char* slash = std::strrchr(argv[0], '/');
+    if (std::strcmp(slash != nullptr ? slash + 1 : argv[0], kCommandName) == 0) {
+      return runFolianCommand(argc, argv);
+    }
+  }
   return runFolian(argc, argv);
 }

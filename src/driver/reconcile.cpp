@@ -51,8 +51,9 @@ const SymbolSet* printerSet() { return findSymbolSet(symbolSetValue(settings.fon
 
 // Compiles the header (file or text); headerLineCount becomes its lines.
 // Header text, and a header file read as the host holds it (Unix line
-// ends, UTF-8), are in the printer's set first.
-void compileHeader() {
+// ends, UTF-8), are in the printer's set first. A header file cut at the
+// scratch size is noted in *notes (may be null).
+void compileHeader(std::string* notes) {
   PrintSettings& s = settings;
   if (s.headerFileHandle != 0) {
     HostTextReader reader;
@@ -61,8 +62,8 @@ void compileHeader() {
       int32_t got = reader.read(scratchBuffer, kScratchSize);
       length = got > 0 ? static_cast<size_t>(got) : 0;
       char more;
-      if (length == kScratchSize && reader.read(&more, 1) > 0) {
-        std::printf("\nHeader File Longer Than 4000 Bytes - Rest Ignored\n");
+      if (length == kScratchSize && reader.read(&more, 1) > 0 && notes != nullptr) {
+        *notes += "\nHeader File Longer Than 4000 Bytes - Rest Ignored\n";
       }
     }
     dosClose(s.headerFileHandle);
@@ -76,9 +77,9 @@ void compileHeader() {
 
 // Compiles the header and the title; refuses a title of other than one
 // line.
-bool compileTemplates(OptionError* error) {
+bool compileTemplates(OptionError* error, std::string* notes) {
   PrintSettings& s = settings;
-  if (s.headerFileHandle != 0 || s.headerText[0] != '\0') compileHeader();
+  if (s.headerFileHandle != 0 || s.headerText[0] != '\0') compileHeader(notes);
   if (s.titleOn && s.titleTemplate[0] != '\0') {
     const std::string title = toPrinterText(s.titleTemplate, printerSet());
     s.titleOn = compileTemplate(TemplateKind::Title, false, title.data(), title.size());
@@ -89,7 +90,7 @@ bool compileTemplates(OptionError* error) {
 
 }  // namespace
 
-bool reconcileGeometry(Templates templates, OptionError* error) {
+bool reconcileGeometry(Templates templates, OptionError* error, std::string* notes) {
   PrintSettings& s = settings;
   computeColumnGeometry();
   if (s.charsPerColumn < 2) return refuse(error, Refusal::OutOfRange, 'I');
@@ -115,7 +116,7 @@ bool reconcileGeometry(Templates templates, OptionError* error) {
   // The header's warning and a refused title come before a refusal of the
   // lines the title leaves, and the title's lines are taken only from a
   // title that compiled.
-  if (templates == Templates::Compile && !compileTemplates(error)) return false;
+  if (templates == Templates::Compile && !compileTemplates(error, notes)) return false;
 
   if (s.titleOn) {
     // The title line and the line below it come out of the column.
@@ -130,7 +131,7 @@ bool reconcileGeometry(Templates templates, OptionError* error) {
   return true;
 }
 
-bool reconcileOptions(OptionError* error) {
+bool reconcileOptions(OptionError* error, std::string* notes) {
   PrintSettings& s = settings;
 
   listRestoreSlot(kFilesSlot);
@@ -141,11 +142,11 @@ bool reconcileOptions(OptionError* error) {
   }
   if (first == last) {
     if (s.keepFilesTogether) {
-      std::printf("\nIgnoring Keep /K Option\n");
+      *notes += "\nIgnoring Keep /K Option\n";
       s.keepFilesTogether = 0;
     }
     if (s.alphabetizeMode != 0) {
-      std::printf("\nIgnoring Alphabetize /Z Option\n");
+      *notes += "\nIgnoring Alphabetize /Z Option\n";
       s.alphabetizeMode = 0;
     }
   }
@@ -174,21 +175,18 @@ bool reconcileOptions(OptionError* error) {
     s.squeezeBlankLines = 0;
     s.rangeFirst[kRangeLines] = 0;
     s.rangeOn[kRangeLines] = 0;
-    std::printf("\nIgnoring One Or More Of /E /F1 /F2 /N /RL /S /W With Compression /F3 Option\n");
+    *notes += "\nIgnoring One Or More Of /E /F1 /F2 /N /RL /S /W With Compression /F3 Option\n";
   }
 
   if (s.networkJobOn && (s.outputKind == 1 || s.outputKind == kOutputStandard || s.dryRun)) {
-    std::printf("\nIgnoring Network Print Job /J Option\n");
+    *notes += "\nIgnoring Network Print Job /J Option\n";
     s.networkJobOn = 0;
   }
 
   if (!s.tabStopsOn && !s.expandTabsOn) s.tabStopsOn = 1;
   if (s.outputKind == -1) s.outputKind = 0;
 
-  if (!reconcileGeometry(Templates::Compile, error)) return false;
-
-  printRunSummary();
-  return true;
+  return reconcileGeometry(Templates::Compile, error, notes);
 }
 
 void printRunSummary() {

@@ -1,5 +1,6 @@
-// Run driver: start-up, the copy / pass / file loop with the PCL job
-// header and each file's report, the run totals and the closing commands.
+// Run driver: the run loop both front ends share, from the reconciliation
+// to the totals: the copy / pass / file loop with the PCL job header and
+// each file's report, the run totals and the closing commands.
 
 #include <cstdio>
 #include <cstring>
@@ -16,14 +17,13 @@
 
 namespace {
 
-constexpr char kProgramName[] = "FOLIAN.EXE";
-constexpr char kHostPapersizePath[] = "/etc/papersize";  // Debian's system paper
-
 // What one run keeps from file to file, made fresh for every run (a
-// program that calls runFolian again, as the fuzz targets do, starts from
+// program that calls the driver again, as the fuzz targets do, starts from
 // nothing).
 struct RunState {
+  RunFront& front;
   TextTaking taking = TextTaking::InRuns;  // how the engine takes plain text
+  bool tells = true;                       // the console tells the run (front.tellsTheRun)
   // The output is opened when the first file is about to print, so that a
   // run that prints nothing starts no print job and no connection.
   bool outputOpened = false;
@@ -40,104 +40,53 @@ struct RunState {
 
 const char* plural(long count) { return count == 1 ? "" : "s"; }
 
-// Sheets of paper for a number of sides.
-uint32_t sheetsFor(uint32_t sides) {
-  return settings.duplexMode != 0 ? sides / 2 + sides % 2 : sides;
-}
-
-void printBanner() {
-  AltFontBlock block = readAltFontBlock();
-  char version[sizeof block.version + 1];
-  std::memcpy(version, block.version, sizeof block.version);
-  version[sizeof block.version] = '\0';
-  std::printf("%c%c%c%c%c%c Version %s  %s\n", kProgramName[0], kProgramName[1], kProgramName[2],
-              kProgramName[3], kProgramName[4], kProgramName[5], version, "");
-}
-
-// The FOLIAN variable's options when its value is shorter than 128
-// characters (a longer one is ignored without a word); null without them.
-const char* environmentOptions() {
-  const char* value = dosGetEnv("FOLIAN");
-  return value != nullptr && std::strlen(value) < kEnvironmentOptionsLimit ? value : nullptr;
-}
-
-// The output failures that end the run. Each prints its message (the
-// reason, if any, on standard error below it) and returns the exit status.
-
-// "\n`what` `name`\n" on the console, then the host's reason on standard
-// error. Returns 255.
-int reportWithReason(const char* what, const std::string& name, const std::string& reason) {
-  std::printf("\n%s %s\n", what, name.c_str());
-  std::fflush(stdout);
-  if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
-  return 255;
-}
-
-int reportCannotOpen(const OutputRefusal& refusal) {
-  if (refusal.kind == OutputRefusal::Kind::MacroNotRegular) {
-    std::printf("\nMacro File %s Is Not A Regular File\n", settings.macroFilePath);
-    std::fflush(stdout);
-    return 255;
-  }
-  return reportWithReason("Cannot Open", settings.outputName, refusal.reason);
-}
-
-int reportWriteFailure() {
-  const OutputWriteFailure failure = outputWriteFailure();
-  if (failure.brokenPipe) {
-    // The reader of standard output has gone: the run stops as it would on
-    // the signal, its private directory removed on the way out.
-    std::printf("\nRun Stopped By SIGPIPE\n");
-    std::fflush(stdout);
-    return 128 + 13;
-  }
-  return reportWithReason("Error Writing", settings.outputName, failure.reason);
-}
-
-// A part file of a held column failed: the engine stopped at once.
-int reportSpoolFailure() {
-  const SpoolFailure& failure = spool.failure;
-  std::printf("\nError %s Spool File %s\n", failure.reading ? "Reading" : "Writing",
-              failure.path.c_str());
-  std::fflush(stdout);
-  dosRemovePrivateDir();
-  return 255;
-}
-
-// Standard input or a FIFO could not be kept whole: nothing is printed.
-int reportInputCopyFailure() {
-  const InputCopyFailure& failure = inputCopyFailure();
-  const int status =
-      reportWithReason("Error Copying", consoleText(failure.shown.c_str()), failure.reason);
-  listRestoreSlot(kFilesSlot);
-  listFreeAll();
-  listSaveSlot(kFilesSlot);
-  dosRemovePrivateDir();
-  return status;
-}
-
-int reportNoMemory() {
-  if (settings.outputHandle >= 0) closeOutput();
-  std::printf("\nCannot Allocate Enough Memory\n");
-  std::fflush(stdout);
-  return 255;
-}
-
 // The status of printFile, printPass and printCopies while the run goes on;
 // any other value is the status the run ends with at once.
 constexpr int kRunGoesOn = -1;
 
-// Exit status of a run whose macro file could not be downloaded.
-constexpr int kMacroDownloadFailed = 20;
+// A failure of `kind` that ends the run, as the front end reports it.
+int fail(RunState& run, RunFailure::Kind kind, const std::string& name = "",
+         const std::string& reason = "") {
+  RunFailure failure;
+  failure.kind = kind;
+  failure.name = name;
+  failure.reason = reason;
+  return run.front.failed(failure);
+}
+
+int failCannotOpen(RunState& run, const OutputRefusal& refusal) {
+  if (refusal.kind == OutputRefusal::Kind::MacroNotRegular) {
+    return fail(run, RunFailure::Kind::MacroNotRegular, settings.macroFilePath);
+  }
+  return fail(run, RunFailure::Kind::CannotOpen, settings.outputName, refusal.reason);
+}
+
+int failWrite(RunState& run) {
+  const OutputWriteFailure failure = outputWriteFailure();
+  // The reader of standard output has gone: the run stops as it would on
+  // the signal, its private directory removed on the way out.
+  if (failure.brokenPipe) return fail(run, RunFailure::Kind::BrokenPipe, settings.outputName);
+  return fail(run, RunFailure::Kind::WriteFailed, settings.outputName, failure.reason);
+}
+
+// A part file of a held column failed: the engine stopped at once.
+int failSpool(RunState& run) {
+  RunFailure failure;
+  failure.kind = RunFailure::Kind::Spool;
+  failure.name = spool.failure.path;
+  failure.reading = spool.failure.reading;
+  const int status = run.front.failed(failure);
+  dosRemovePrivateDir();
+  return status;
+}
 
 // Opens the output, sends the job header straight to it, then (once per
-// run) the macro file. Returns kRunGoesOn, the exit status when the output
-// cannot be opened, or kMacroDownloadFailed (the output closed) when the
-// download fails.
+// run) the macro file. Returns kRunGoesOn, or the status of the failure
+// that ends the run (the output closed after a failed download).
 int startJob(RunState& run) {
   if (!settings.dryRun && !run.outputOpened) {
     const OutputRefusal refusal = openOutput();
-    if (refusal.kind != OutputRefusal::Kind::None) return reportCannotOpen(refusal);
+    if (refusal.kind != OutputRefusal::Kind::None) return failCannotOpen(run, refusal);
     run.outputOpened = true;
   }
   int length = buildJobHeader();
@@ -146,10 +95,11 @@ int startJob(RunState& run) {
   // the page renderer defines it again on the next side that needs it.
   if (!settings.dryRun) settings.holePunchMacroDefined = 0;
   if (!settings.dryRun && settings.macroFileOn && !settings.macroDownloaded) {
-    std::printf("\nDownloading Macro File %s\n", settings.macroFilePath);
+    if (run.tells) std::printf("\nDownloading Macro File %s\n", settings.macroFilePath);
     if (downloadMacro() != 0) {
+      const int status = fail(run, RunFailure::Kind::MacroDownload, settings.macroFilePath);
       closeOutput();
-      return kMacroDownloadFailed;
+      return status;
     }
     settings.macroDownloaded = 1;
   }
@@ -165,6 +115,8 @@ uint32_t lessSkipped(int64_t composed, int64_t skipped) {
 // on a terminal only.
 const char* counterErased() { return dosConsoleIsTerminal() ? "\b\b\b\b\b\b" : ""; }
 
+// The file's counts: a page range's corrections of the totals, then (when
+// the console tells the run) the file's report.
 void reportFile(RunState& run) {
   PrintSettings& s = settings;
   const uint32_t rangeFirst = s.rangeFirst[kRangePages];
@@ -177,7 +129,9 @@ void reportFile(RunState& run) {
                                                           (rangeFirst - 1) / s.columnsPerPage);
     }
     uint32_t columns = static_cast<uint32_t>(s.columnsPrinted - run.prevColumns);
-    std::printf("%s   %3u Column%s Printed", counterErased(), columns, plural(columns));
+    if (run.tells) {
+      std::printf("%s   %3u Column%s Printed", counterErased(), columns, plural(columns));
+    }
     run.prevColumns = s.columnsPrinted;
   } else {
     if (s.rangeOn[kRangePages]) {
@@ -188,39 +142,37 @@ void reportFile(RunState& run) {
           lessSkipped(s.columnsPrinted - run.columnsAtFileStart,
                       static_cast<int64_t>(rangeFirst - 1) * s.columnsPerPage));
     }
-    std::printf("%s   %3u Page%s Printed", counterErased(), s.pageNumber, plural(s.pageNumber));
+    if (run.tells) {
+      std::printf("%s   %3u Page%s Printed", counterErased(), s.pageNumber, plural(s.pageNumber));
+    }
   }
   if (!s.keepFilesTogether) {
     uint32_t sheets = sheetsFor(s.sidesPrinted - run.prevSides);
-    std::printf(" On %u Sheet%s Of Paper", sheets, plural(sheets));
+    if (run.tells) std::printf(" On %u Sheet%s Of Paper", sheets, plural(sheets));
     run.prevSides = s.sidesPrinted;
   }
-  std::printf("\n");
+  if (run.tells) std::printf("\n");
 }
 
-// The file's name in titles: its host name (or STDIN), in the printer's
-// set when the host holds it in UTF-8.
-void setFileName(const char* shown) {
-  const char* slash = std::strrchr(shown, '\\');
-  const std::string name = toPrinterText(slash ? slash + 1 : shown,
-                                         findSymbolSet(symbolSetValue(settings.fontSymbolSet)));
-  std::snprintf(settings.fileName, sizeof settings.fileName, "%s", name.c_str());
+// The file's name in titles in the printer's set (converted when the host
+// holds it in UTF-8).
+void setFileName(const std::string& name) {
+  const std::string text =
+      toPrinterText(name.c_str(), findSymbolSet(symbolSetValue(settings.fontSymbolSet)));
+  std::snprintf(settings.fileName, sizeof settings.fileName, "%s", text.c_str());
 }
 
 // Prints one file. Returns kRunGoesOn, or the status the run ends with (the
 // file's input is then still open).
 int printFile(RunState& run, const FileEntry* entry) {
   PrintSettings& s = settings;
-  // The console shows names as the host holds them, control bytes shown
-  // plainly; a copied input by the name it goes by.
-  const char* path = shownPath(entry->text);
-  setFileName(path);
+  setFileName(run.front.titleName(entry->text));
   // Only a regular file is printed: a FIFO or a device put in the place
   // of a file found by the search would hold the run or feed it for ever.
   s.inputHandle = dosOpenRegular(entry->text);
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
-    std::printf("\nCannot Open %s - Not Printed\n", consoleText(path).c_str());
+    run.front.cannotOpen(entry->text);
     return kRunGoesOn;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
@@ -232,19 +184,21 @@ int printFile(RunState& run, const FileEntry* entry) {
   }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
-  std::printf("\nPrinting %s\n%s", consoleText(path).c_str(),
-              dosConsoleIsTerminal() ? "       " : " ");
+  if (run.tells) {
+    std::printf("\nPrinting %s\n%s", run.front.consoleName(entry->text).c_str(),
+                dosConsoleIsTerminal() ? "       " : " ");
+  }
 
   beginFile();
-  if (dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
+  if (run.tells && dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
   run.columnsAtFileStart = s.columnsPrinted;
   run.sidesAtFileStart = s.sidesPrinted;
   composeFile(run.taking);
-  if (spoolFailed()) return reportSpoolFailure();
+  if (spoolFailed()) return failSpool(run);
   // The file is reported printed only once its bytes are out: a run whose
   // output failed stops here rather than count columns that never left.
-  if (!flushOutput()) return reportWriteFailure();
+  if (!flushOutput()) return failWrite(run);
   ++s.filesPrinted;
   reportFile(run);
   dosClose(s.inputHandle);
@@ -273,7 +227,7 @@ int printCopies(RunState& run) {
     s.sideState = twoPass ? 1 : 3;
     for (;;) {
       if (twoPass) {
-        std::printf("%s Side Only\n", s.sideState == 1 ? "\n Front" : "\n Back");
+        if (run.tells) std::printf("%s Side Only\n", s.sideState == 1 ? "\n Front" : "\n Back");
         s.filesPrinted = 0;
         s.columnsPrinted = 0;
         s.sidesPrinted = 0;
@@ -285,7 +239,7 @@ int printCopies(RunState& run) {
       if (s.dryRun) return kRunGoesOn;
       if (engine.heldColumns != 0) {
         spoolFlush();
-        if (spoolFailed()) return reportSpoolFailure();
+        if (spoolFailed()) return failSpool(run);
         break;
       }
       if (s.sideState != 1) break;
@@ -325,22 +279,6 @@ void printTotals() {
   }
 }
 
-// A refusal of the options: its message, the key wait and the usage screen
-// with the numbers of the moment. Closes the header file the options
-// opened and frees the file list. Returns the exit status, 255.
-int refuseOptions(const OptionError& error) {
-  const std::string message = refusalMessage(error);
-  std::fwrite(message.data(), 1, message.size(), stdout);
-  pressAnyKey();
-  printUsageScreen();
-  if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
-  settings.headerFileHandle = 0;
-  listRestoreSlot(kFilesSlot);
-  listFreeAll();
-  listSaveSlot(kFilesSlot);
-  return 255;
-}
-
 // A run stopped by `status` (an output that failed or refused, a held
 // column's part file, a failed macro download) while a file was printing:
 // closes its input, releases the buffers and the file list.
@@ -349,14 +287,24 @@ int stopRun(int status) {
   if (settings.inputHandle > 0) dosClose(settings.inputHandle);
   settings.inputHandle = -1;
   releaseEngineBuffers();
-  listRestoreSlot(kFilesSlot);
-  listFreeAll();
-  listSaveSlot(kFilesSlot);
+  releaseOptionsAndFiles();
   std::fflush(stdout);
   return status;
 }
 
 }  // namespace
+
+uint32_t sheetsFor(uint32_t sides) {
+  return settings.duplexMode != 0 ? sides / 2 + sides % 2 : sides;
+}
+
+void releaseOptionsAndFiles() {
+  if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
+  settings.headerFileHandle = 0;
+  listRestoreSlot(kFilesSlot);
+  listFreeAll();
+  listSaveSlot(kFilesSlot);
+}
 
 int buildJobHeader() {
   const PrintSettings& s = settings;
@@ -379,65 +327,28 @@ int buildJobHeader() {
   return length < 0 ? 0 : length;
 }
 
-// --help, -h and --version as the only argument: the usage screen (status
-// 0, no key wait) or the program and its version. Returns the exit
-// status, or -1 for any other command line.
-int answerHostQuestion(int argc, char** argv) {
-  if (argc != 2) return -1;
-  const std::string argument = argv[1];
-  if (argument == "--version") {
-    AltFontBlock block = readAltFontBlock();
-    std::printf("FOLIAN %.*s\n", static_cast<int>(strnlen(block.version, sizeof block.version)),
-                block.version);
-    return 0;
-  }
-  if (argument != "--help" && argument != "-h") return -1;
-  printBanner();
-  recomputeFontGeometry();
-  setStartupDefaults();
-  printUsageScreen();
-  return 0;
-}
-
-int runFolian(int argc, char** argv, TextTaking taking) {
+int printListing(RunFront& front, TextTaking taking) {
   PrintSettings& s = settings;
-  if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
-  RunState run;
+  RunState run{front};
   run.taking = taking;
-  // With /O- the listing goes to standard output: the console, banner
-  // first, goes to standard error.
-  const char* environment = environmentOptions();
-  if (standardOutputChosen(environment, argc, argv) && !dosConsoleToStandardError()) {
-    return 255;
-  }
-  printBanner();
-  if (environment != nullptr) {
-    std::printf("\nUsing FOLIAN Environment Variable Options: %s\n", environment);
-  }
-  s.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
-  recomputeFontGeometry();
-  setStartupDefaults();
-  // Without arguments, text on standard input is printed; without it, the
-  // usage screen.
-  if (argc <= 1 && !dosStandardInputHasText()) {
-    printUsageScreen();
-    return 255;
-  }
+  run.tells = front.tellsTheRun();
 
-  int first = argc;
   OptionError error;
-  if (!readOptions(environment, argc, argv, &first, &error)) return refuseOptions(error);
-  recomputeFontGeometry();
-  char standardInput[] = "-";
-  char* fromInput[] = {standardInput};
-  if (first >= argc && dosStandardInputHasText()) {
-    expandFileSpecs(1, fromInput, s.alphabetizeMode);
-  } else {
-    expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
+  std::string notes;
+  const bool accepted = reconcileOptions(&error, &notes);
+  if (run.tells) std::fputs(notes.c_str(), stdout);
+  if (!accepted) {
+    const int status = front.refused(error);
+    releaseOptionsAndFiles();
+    return status;
   }
-  if (inputCopyFailure().failed) return reportInputCopyFailure();
-  if (!reconcileOptions(&error)) return refuseOptions(error);
-  if (!allocateEngineBuffers()) return reportNoMemory();
+  if (run.tells) printRunSummary();
+  if (!allocateEngineBuffers()) {
+    if (s.outputHandle >= 0) closeOutput();
+    const int status = fail(run, RunFailure::Kind::NoMemory);
+    releaseOptionsAndFiles();
+    return status;
+  }
 
   listRestoreSlot(kFilesSlot);
   if (listFirst() != nullptr) {
@@ -454,9 +365,7 @@ int runFolian(int argc, char** argv, TextTaking taking) {
     ++s.sidesPrinted;
   }
 
-  listRestoreSlot(kFilesSlot);
-  listFreeAll();
-  listSaveSlot(kFilesSlot);
+  releaseOptionsAndFiles();
   releaseEngineBuffers();
   if (s.outputKind == 1 && run.outputOpened && s.filesPrinted == 0) {
     closeOutput();
@@ -469,8 +378,8 @@ int runFolian(int argc, char** argv, TextTaking taking) {
         "\x1b"
         "E");
   // The totals are told only for a run whose output took every byte.
-  if (!s.dryRun && !closeOutput()) return reportWriteFailure();
-  printTotals();
+  if (!s.dryRun && !closeOutput()) return failWrite(run);
+  if (run.tells) printTotals();
   std::fflush(stdout);
-  return 0;
+  return front.finished();
 }

@@ -74,6 +74,18 @@ FileEntry* listLast() {
   return entry;
 }
 
+void listRemove(FileEntry* entry) {
+  FileEntry* prev = entry->prev;
+  FileEntry* next = entry->next;
+  if (prev != nullptr) prev->next = next;
+  if (next != nullptr) next->prev = prev;
+  // The recorded ends move to a neighbour that stays.
+  if (fileList.head == entry) fileList.head = next != nullptr ? next : prev;
+  if (fileList.tail == entry) fileList.tail = prev != nullptr ? prev : next;
+  std::free(entry->dateTime);
+  std::free(entry);
+}
+
 void listFreeAll() {
   FileEntry* entry = listFirst();
   while (entry != nullptr) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -16,17 +17,45 @@
 
 namespace {
 
-constexpr size_t kMaxSpecLength = 100;
-
 // The texts of one list, so that a match already listed (the same text
 // byte for byte) is found without walking the list, which would take
 // quadratic time on large directories. The views point into the entries,
 // which keep their texts until they are released.
 using ListedTexts = std::unordered_set<std::string_view>;
 
+// One expansion: its limit, where its problems go, and whether the host
+// names of the files are kept.
+struct Expansion {
+  size_t longest = kDosSpecLimit;
+  std::vector<SpecProblem>* problems = nullptr;
+  bool keepHostNames = false;
+};
+
+void addProblem(const Expansion& expansion, SpecProblem::Kind kind, const std::string& typed,
+                const std::string& shown, const std::string& path = "") {
+  SpecProblem problem;
+  problem.kind = kind;
+  problem.typed = typed;
+  problem.shown = shown;
+  problem.path = path;
+  expansion.problems->push_back(std::move(problem));
+}
+
+// The host names of listed paths, kept by a quiet expansion.
+std::unordered_map<std::string, HostNames>& hostNameTable() {
+  static auto* table = new std::unordered_map<std::string, HostNames>;
+  return *table;
+}
+
+void keepHostNames(const Expansion& expansion, const std::string& path, const std::string& typed,
+                   const std::string& base) {
+  if (expansion.keepHostNames) hostNameTable().try_emplace(path, HostNames{typed, base});
+}
+
 // Adds one match to the list in `slot` unless its path is already there.
 // Returns false when memory ran out: the target list is then released.
-bool addMatch(int slot, const std::string& path, const FindRecord& record, ListedTexts* listed) {
+bool addMatch(int slot, const std::string& path, const FindRecord& record, ListedTexts* listed,
+              const Expansion& expansion, const std::string& typed) {
   if (listed->count(path) != 0) return true;
   listRestoreSlot(slot);
   auto* pair = static_cast<FileDateTime*>(std::malloc(sizeof(FileDateTime)));
@@ -38,7 +67,7 @@ bool addMatch(int slot, const std::string& path, const FindRecord& record, Liste
   }
   if (entry == nullptr) {
     std::free(pair);
-    std::printf("\nInsufficient Memory - Too Many Files\n");
+    addProblem(expansion, SpecProblem::Kind::NoMemory, typed, "");
     listFreeAll();
     listed->clear();
   } else {
@@ -74,54 +103,59 @@ std::vector<std::pair<std::string, std::string>>& shownNames() {
   return *names;
 }
 
-InputCopyFailure& copyFailure() {
-  static auto* failure = new InputCopyFailure;
-  return *failure;
+// The last component of a path as typed ('/' or '\' separated).
+std::string lastComponent(const std::string& typed) {
+  const size_t at = typed.find_last_of("/\\");
+  return at == std::string::npos ? typed : typed.substr(at + 1);
 }
 
 // Standard input ("-") or a FIFO or device named by `shown`: copied into
 // the private directory, and the copy listed under that name.
-void addCopiedInput(const char* source, const std::string& shown, int slot, ListedTexts* listed) {
-  InputCopyFailure& failure = copyFailure();
-  if (failure.failed) return;  // the run ends without printing
+void addCopiedInput(const char* source, const std::string& shown, int slot, ListedTexts* listed,
+                    const Expansion& expansion, const std::string& typed) {
   FindRecord record;
   std::string copy;
-  int16_t result = dosCopyInput(source, &copy, &record.date, &record.time);
+  const int16_t result = dosCopyInput(source, &copy, &record.date, &record.time);
   if (result == kDosCannotKeep) {
-    failure.failed = true;
-    failure.shown = shown;
-    failure.reason = dosLastHostError();
+    addProblem(expansion, SpecProblem::Kind::CannotKeep, typed, shown, source ? source : "");
+    expansion.problems->back().reason = dosLastHostError();
     return;
   }
   if (result != 0) {
-    std::printf("\nCannot Open %s - Not Printed\n", shown.c_str());
+    addProblem(expansion, SpecProblem::Kind::CannotCopy, typed, shown, source ? source : "");
     return;
   }
   shownNames().emplace_back(copy, shown);
-  addMatch(slot, copy, record, listed);
+  if (source == nullptr) {
+    keepHostNames(expansion, copy, "stdin", "stdin");
+  } else {
+    keepHostNames(expansion, copy, typed, lastComponent(typed));
+  }
+  addMatch(slot, copy, record, listed, expansion, typed);
 }
 
 bool hasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
 
 // Enters the matches of one specification into the list in `slot`.
-void expandOne(char* fileSpec, int slot, ListedTexts* listed) {
-  if (std::strcmp(fileSpec, "-") == 0) {
-    addCopiedInput(nullptr, "STDIN", slot, listed);
+void expandOne(char* fileSpec, int slot, ListedTexts* listed, const Expansion& expansion) {
+  const std::string typed = fileSpec;
+  if (typed == "-") {
+    addCopiedInput(nullptr, "STDIN", slot, listed, expansion, typed);
     return;
   }
-  if (std::strlen(fileSpec) > kMaxSpecLength) {
-    std::printf("\nInvalid Path %s\n", fileSpec);
+  if (typed.size() > expansion.longest) {
+    addProblem(expansion, SpecProblem::Kind::TooLong, typed, typed);
     return;
   }
   upcaseInPlace(fileSpec);
   std::string path;
   if (normalizePath(fileSpec, &path) != 0) {
-    std::printf("\nInvalid Path %s\n", fileSpec);
+    addProblem(expansion, SpecProblem::Kind::InvalidPath, typed, fileSpec);
     return;
   }
   // A FIFO or device named exactly is text too; a directory never is.
   if (!hasWildcards(path.c_str()) && dosIsSpecialFile(path.c_str())) {
-    addCopiedInput(path.c_str(), path, slot, listed);
+    addCopiedInput(path.c_str(), path, slot, listed, expansion, typed);
     return;
   }
   // Every normalised path has the "\" after its drive.
@@ -129,14 +163,40 @@ void expandOne(char* fileSpec, int slot, ListedTexts* listed) {
   FindRecord record;
   if (dosFindFirst(path.c_str(), &record, 0) != 0) {
     // The path holds the working directory: host text.
-    std::printf("\nNo Files Match %s\n", consoleText(path.c_str()).c_str());
+    addProblem(expansion, SpecProblem::Kind::NoMatch, typed, consoleText(path.c_str()), path);
     return;
   }
+  // A match of a pattern is named by the directory as typed and the name
+  // found; a name typed in full as typed.
+  const bool pattern = hasWildcards(typed.c_str());
+  const std::string typedDirectory = typed.substr(0, typed.size() - lastComponent(typed).size());
   do {
     std::string name = record.name;
     upcaseInPlace(name.data());
-    if (!addMatch(slot, directory + name, record, listed)) break;
+    const std::string listedPath = directory + name;
+    if (expansion.keepHostNames && listed->count(listedPath) == 0) {
+      keepHostNames(expansion, listedPath, pattern ? typedDirectory + record.name : typed,
+                    record.name);
+    }
+    if (!addMatch(slot, listedPath, record, listed, expansion, typed)) break;
   } while (dosFindNext(&record) == 0);
+}
+
+void expand(int count, char** specs, int16_t mode, const Expansion& expansion) {
+  listClear();
+  listSaveSlot(kFilesSlot);
+  listSaveSlot(kSpecSlot);
+  ListedTexts listedFiles;
+  for (int i = 0; i < count; ++i) {
+    if (mode == 2) {
+      ListedTexts listedMatches;
+      expandOne(specs[i], kSpecSlot, &listedMatches, expansion);
+      appendSortedMatches();
+    } else {
+      expandOne(specs[i], kFilesSlot, &listedFiles, expansion);
+    }
+  }
+  listRestoreSlot(kFilesSlot);
 }
 
 }  // namespace
@@ -148,22 +208,53 @@ const char* shownPath(const char* path) {
   return path;
 }
 
-const InputCopyFailure& inputCopyFailure() { return copyFailure(); }
+const HostNames* hostNames(const char* path) {
+  auto found = hostNameTable().find(path);
+  return found == hostNameTable().end() ? nullptr : &found->second;
+}
 
-void expandFileSpecs(int count, char** specs, int16_t mode) {
-  copyFailure() = InputCopyFailure();
-  listClear();
-  listSaveSlot(kFilesSlot);
-  listSaveSlot(kSpecSlot);
-  ListedTexts listedFiles;
-  for (int i = 0; i < count; ++i) {
-    if (mode == 2) {
-      ListedTexts listedMatches;
-      expandOne(specs[i], kSpecSlot, &listedMatches);
-      appendSortedMatches();
-    } else {
-      expandOne(specs[i], kFilesSlot, &listedFiles);
-    }
+std::string specProblemText(const SpecProblem& problem) {
+  switch (problem.kind) {
+    case SpecProblem::Kind::TooLong:
+    case SpecProblem::Kind::InvalidPath:
+      return "\nInvalid Path " + problem.shown + "\n";
+    case SpecProblem::Kind::NoMatch:
+      return "\nNo Files Match " + problem.shown + "\n";
+    case SpecProblem::Kind::NoMemory:
+      return "\nInsufficient Memory - Too Many Files\n";
+    case SpecProblem::Kind::CannotCopy:
+      return "\nCannot Open " + problem.shown + " - Not Printed\n";
+    case SpecProblem::Kind::CannotKeep:
+      return "\nError Copying " + consoleText(problem.shown.c_str()) + "\n";
   }
-  listRestoreSlot(kFilesSlot);
+  return "";
+}
+
+bool expandFileSpecs(int count, char** specs, int16_t mode) {
+  std::vector<SpecProblem> problems;
+  Expansion expansion;
+  expansion.problems = &problems;
+  expand(count, specs, mode, expansion);
+  bool kept = true;
+  for (const SpecProblem& problem : problems) {
+    std::fputs(specProblemText(problem).c_str(), stdout);
+    if (problem.kind != SpecProblem::Kind::CannotKeep) continue;
+    // The host's reason goes below the console's line, as for an output.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n",
+                 problem.typed == "-" ? "STDIN" : consoleText(problem.typed.c_str()).c_str(),
+                 problem.reason.c_str());
+    kept = false;
+  }
+  return kept;
+}
+
+void expandFileSpecs(int count, char** specs, int16_t mode, size_t longest,
+                     std::vector<SpecProblem>* problems) {
+  Expansion expansion;
+  expansion.longest = longest;
+  expansion.problems = problems;
+  expansion.keepHostNames = true;
+  hostNameTable().clear();  // the names of an earlier run's files
+  expand(count, specs, mode, expansion);
 }

@@ -3,8 +3,10 @@
 // expansion of file specifications into full upper-case paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The packed DOS date and time of a file, as the directory search gave them.
 struct FileDateTime {
@@ -58,6 +60,10 @@ FileEntry* listAppend(const char* text, FileDateTime* dateTime);
 FileEntry* listFirst();
 FileEntry* listLast();
 
+// Unlinks `entry` from the current list and frees it with its pair. The
+// caller saves the list back to the slot it came from.
+void listRemove(FileEntry* entry);
+
 // Releases every entry and its pair, from the true first entry on; the
 // list becomes empty. A slot still holding these entries must be saved
 // over by the caller.
@@ -94,6 +100,33 @@ int compareNames(const char* a, const char* b);
 // `result` is set only on success and holds the whole path, however long.
 int16_t normalizePath(const char* fileSpec, std::string* result);
 
+// FOLIAN.EXE's limit on a file specification as typed.
+constexpr size_t kDosSpecLimit = 100;
+
+// What kept a file specification out of the list.
+struct SpecProblem {
+  enum class Kind : uint8_t {
+    TooLong,      // longer than the limit: "\nInvalid Path %s\n" with the text as typed
+    InvalidPath,  // not a DOS path: "\nInvalid Path %s\n" with the upper-cased text
+    NoMatch,      // nothing found: "\nNo Files Match %s\n" with the normalised path
+    NoMemory,     // "\nInsufficient Memory - Too Many Files\n" (the list is released)
+    CannotCopy,   // standard input, a FIFO or a device not kept: "\nCannot Open %s - Not
+                  // Printed\n" with STDIN or the normalised path
+    CannotKeep,   // one read but not kept whole: larger than the input limit or the room
+                  // for temporary files, or its copy failed; `reason` says which. Printing
+                  // a part of it, or nothing, would be a failure told as success: the run
+                  // ends ("\nError Copying %s\n" with STDIN or the normalised path)
+  };
+  Kind kind = Kind::NoMatch;
+  std::string typed;   // the specification as typed
+  std::string shown;   // what FOLIAN.EXE's message names (host text of a path)
+  std::string path;    // the normalised DOS path, when there is one
+  std::string reason;  // the host's words, for CannotKeep
+};
+
+// FOLIAN.EXE's console line of a problem, its line ends included.
+std::string specProblemText(const SpecProblem& problem);
+
 // Expands the specifications, in order, into a new list in FilesSlot
 // (mode 0 none, 1 /ZA, both in search order with each path once; 2 /ZF:
 // each specification's matches sorted on their own, a path matched by two
@@ -109,24 +142,32 @@ int16_t normalizePath(const char* fileSpec, std::string* result);
 // The specification "-" is standard input, and one without wildcards that
 // names a FIFO or a device is that text: each is copied into the private
 // directory (dosCopyInput) and its copy listed, dated now; shownPath tells
-// the name it goes by ("STDIN", or the specification). One that cannot be
-// kept whole is not reported here but recorded (inputCopyFailure).
-void expandFileSpecs(int count, char** specs, int16_t mode);
+// the name it goes by ("STDIN", or the specification). One read but not
+// kept whole (CannotKeep) is printed too, with its reason on standard error
+// ("STDIN: ..." or the specification as typed); the function then returns
+// false, and the run must end with status 255 before anything is printed.
+bool expandFileSpecs(int count, char** specs, int16_t mode);
+
+// expandFileSpecs without a word: the problems are handed back in
+// `problems`, in order, and specifications of up to `longest` characters
+// are taken. The names the host gives each listed file are kept for
+// hostNames.
+void expandFileSpecs(int count, char** specs, int16_t mode, size_t longest,
+                     std::vector<SpecProblem>* problems);
+
+// How the host names a listed file: `typed` as the user typed it (a
+// pattern's match as the typed directory and the host name found;
+// standard input "stdin"), `base` the host's own name of the file, in its
+// own case ("stdin" for standard input, the last component of a FIFO or
+// device as typed).
+struct HostNames {
+  std::string typed;
+  std::string base;
+};
+
+// The host names of `path` as listed by the quiet expandFileSpecs, or null.
+const HostNames* hostNames(const char* path);
 
 // The name a listed file goes by in reports and titles: the name of a
 // copied input, else `path` itself.
 const char* shownPath(const char* path);
-
-// An input that was read but could not be kept whole: standard input or a
-// FIFO larger than the input limit or than the room for temporary files,
-// or a copy that could not be written. Printing a part of it, or nothing,
-// would be a failure reported as success: expandFileSpecs records the
-// first such input (and copies no other), and the run driver then prints
-// "\nError Copying %s\n" with `shown`, the reason on standard error, and
-// ends with status 255 before anything is printed.
-struct InputCopyFailure {
-  bool failed = false;
-  std::string shown;   // "STDIN", or the specification
-  std::string reason;  // one line: what the host said
-};
-const InputCopyFailure& inputCopyFailure();

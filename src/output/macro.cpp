@@ -24,7 +24,6 @@ int16_t downloadMacro() {
   // All of it goes straight to the output, like the job header before it.
   writeOutput(kMacroStart, std::strlen(kMacroStart));
   int16_t result = copyFileToOutput(settings.macroFilePath);
-  if (result != 0) std::printf("\nError Downloading Macro File %s\n", settings.macroFilePath);
   // The definition is closed even when the body failed, so the printer is
   // not left inside an open macro.
   writeOutput(kMacroEnd, std::strlen(kMacroEnd));

@@ -160,7 +160,7 @@ int16_t copyHandleToOutput(int16_t input);
 // Macro download and network capture ------------------------------------------
 
 // Downloads the macro file as permanent overlay macro 31. Returns 0, or the
-// kCopy result of the failed copy.
+// kCopy result of the failed copy (the run driver says so).
 int16_t downloadMacro();
 
 // Runs CAPTURE.EXE with networkJobArgs. Returns its exit status or -1.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii/ascii.h"
 #include "printers/internal.h"
 
 namespace {
@@ -66,24 +67,48 @@ int16_t openPdfFile(const std::string& path, const PdfDrawing& pdf) {
   return handle;
 }
 
+// Addresses given for the run (setPrinterPortAddress), by port number.
+std::string* givenAddresses() {
+  static auto* addresses = new std::string[4];
+  return addresses;
+}
+
+// The address of port `port` (1..3).
+std::string portAddress(int port) {
+  if (!givenAddresses()[port].empty()) return givenAddresses()[port];
+  const std::string variable = "FOLIAN_LPT" + std::to_string(port);
+  const char* value = std::getenv(variable.c_str());
+  if (value != nullptr && *value != '\0') return value;
+  // LPT1 without a setting on a machine without a parallel port is the
+  // default CUPS queue, as PDF, so that a listing reaches any printer.
+  struct stat st;
+  if (port == 1 && stat(defaultPortDevice(port).c_str(), &st) != 0 &&
+      !defaultPrintQueue().empty()) {
+    return kPdfQueuePrefix + defaultPrintQueue();
+  }
+  return defaultPortDevice(port);
+}
+
 }  // namespace
+
+void setPrinterPortAddress(int port, const std::string& address) {
+  if (port >= 1 && port <= 3) givenAddresses()[port] = address;
+}
+
+std::string printerPortAddress(const std::string& name) {
+  if (name.size() != 4 || !equalIgnoringCase(name.substr(0, 3), "LPT") || name[3] < '1' ||
+      name[3] > '3') {
+    return "";
+  }
+  return portAddress(name[3] - '0');
+}
 
 PortTarget printerPortTarget(int port) {
   PortTarget target;
-  const std::string variable = "FOLIAN_LPT" + std::to_string(port);
-  const char* value = std::getenv(variable.c_str());
-  std::string text = value != nullptr ? value : "";
-  if (text.empty()) {
-    // LPT1 without a setting on a machine without a parallel port is the
-    // default CUPS queue, as PDF, so that a listing reaches any printer.
-    struct stat st;
-    if (port == 1 && stat(defaultPortDevice(port).c_str(), &st) != 0 &&
-        !defaultPrintQueue().empty()) {
-      text = kPdfQueuePrefix + defaultPrintQueue();
-    } else {
-      target.value = defaultPortDevice(port);
-      return target;
-    }
+  const std::string text = portAddress(port);
+  if (text == defaultPortDevice(port)) {
+    target.value = text;
+    return target;
   }
   struct Prefix {
     const char* text;

@@ -23,6 +23,17 @@
 //                     runs are appended to.
 // Without a setting port n is /dev/lp0../dev/lp2, but LPT1 on a machine
 // without /dev/lp0 is the default CUPS queue as PDF, when CUPS has one.
+// A program may give a port its address for the run (a `folian -P QUEUE`
+// run: "cups+pdf:QUEUE"); that address takes the place of FOLIAN_LPTn, and
+// an empty one gives the setting back.
+void setPrinterPortAddress(int port, const std::string& address);
+
+// The address the port name `name` (LPT1..LPT3, any case) stands for: the
+// one given for the run, the FOLIAN_LPTn value, the default CUPS queue as
+// PDF ("cups+pdf:QUEUE", LPT1 without a parallel port) or /dev/lpN-1;
+// empty for a name that is no port.
+std::string printerPortAddress(const std::string& name);
+
 enum class PortKind : uint8_t { Path, Queue, PdfQueue, PdfFile, Network };
 struct PortTarget {
   PortKind kind = PortKind::Path;

@@ -114,8 +114,7 @@ TEST_F(CopyInputTest, DeviceWithoutEndStopsAtTheLimit) {
   uint16_t date = 0;
   uint16_t time = 0;
   EXPECT_EQ(dosCopyInput("/dev/zero", &copy, &date, &time), kDosCannotKeep);
-  EXPECT_EQ(dosLastHostError(),
-            "/dev/zero: larger than the input limit of 102400 bytes (FOLIAN_MAX_INPUT)");
+  EXPECT_EQ(dosLastHostError(), "larger than the input limit of 102400 bytes (FOLIAN_MAX_INPUT)");
   EXPECT_TRUE(copy.empty());
   EXPECT_EQ(filesKept(), 0u);
 

@@ -67,9 +67,13 @@ class ReconcileTest : public ::testing::Test {
       listAppend(("C:\\F" + std::to_string(i) + ".TXT").c_str(), nullptr);
     }
     listSaveSlot(kFilesSlot);
+    // The console as FOLIAN.EXE shows it: the notes, then the summary of
+    // an accepted run.
+    std::string notes;
+    const bool accepted = reconcileOptions(error, &notes);
     testing::internal::CaptureStdout();
-    const bool accepted = reconcileOptions(error);
-    *console = testing::internal::GetCapturedStdout();
+    if (accepted) printRunSummary();
+    *console = notes + testing::internal::GetCapturedStdout();
     return accepted;
   }
 

@@ -36,11 +36,15 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
     EXPECT_TRUE(root.exists(std::string("usr/local/") + file)) << file;
   }
 
+  // The same program: the Linux command under its lower-case name, the
+  // DOS program under its own.
   CommandResult help = runCommand(bin + "folian", {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: FOLIAN "), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Usage: folian [OPTION]..."), std::string::npos) << help.out;
+  CommandResult dosHelp = runCommand(bin + "FOLIAN.EXE", {"--help"});
+  EXPECT_NE(dosHelp.out.find("Usage: FOLIAN "), std::string::npos) << dosHelp.out;
   CommandResult version = runCommand(bin + "folian", {"--version"});
-  EXPECT_EQ(version.out, "FOLIAN 3.00\n");
+  EXPECT_EQ(version.out, "folian 3.00\n");
 
   ScratchDir work;
   work.write("notes.txt", "installed\n");
@@ -100,7 +104,7 @@ TEST(InstallEndToEnd, DebianPackage) {
     EXPECT_TRUE(root.exists(file)) << file;
   }
   CommandResult version = runCommand(root.at("usr/bin/folian"), {"--version"});
-  EXPECT_EQ(version.out, "FOLIAN 3.00\n");
+  EXPECT_EQ(version.out, "folian 3.00\n");
   ScratchDir work;
   work.write("a.txt", "from the package\n");
   CommandResult listing =

@@ -311,4 +311,19 @@ TEST(OutputAttacksEndToEnd, InputThatCannotBeKeptEndsTheRunWithAnError) {
   }
 }
 
+// The folian command says which input it could not keep and why, prints
+// the others, and ends with 1 (a file named was not printed).
+TEST(OutputAttacksEndToEnd, FolianLeavesOutAnInputItCannotKeep) {
+  ScratchDir dir;
+  dir.write("B.TXT", "the other file\n");
+  CommandResult r =
+      runCommand(folianCommand(), {"--max-input=100K", "-o", "OUT.PCL", "-", "B.TXT"},
+                 {.cwd = dir.path(), .input = std::string(300000, 'x'), .hasInput = true});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "folian: stdin: larger than the input limit of 102400 bytes\n"))
+      << r.err;
+  EXPECT_TRUE(contains(dir.read("OUT.PCL"), "the other file"));
+  EXPECT_FALSE(contains(dir.read("OUT.PCL"), "xxxx"));
+}
+
 }  // namespace

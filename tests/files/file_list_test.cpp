@@ -85,6 +85,34 @@ TEST_F(FileListTest, FreeAllEmptiesTheList) {
   listFreeAll();  // an empty list is fine too
 }
 
+TEST_F(FileListTest, RemoveUnlinksAnyEntryAndKeepsTheEnds) {
+  // First, middle, last and only entry; the pairs go with them (the
+  // sanitizer build sees a leak).
+  struct Case {
+    Texts before;
+    size_t removed;
+    Texts after;
+  } cases[] = {
+      {{"A", "B", "C"}, 0, {"B", "C"}},
+      {{"A", "B", "C"}, 1, {"A", "C"}},
+      {{"A", "B", "C"}, 2, {"A", "B"}},
+      {{"A"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FileEntry*> entries;
+    for (const std::string& text : c.before)
+      entries.push_back(listAppend(text.c_str(), pair(1, 2)));
+    listRemove(entries[c.removed]);
+    EXPECT_EQ(texts(), c.after);
+    listSaveSlot(kFilesSlot);
+    listRestoreSlot(kFilesSlot);
+    EXPECT_EQ(texts(), c.after);
+    FileEntry* added = listAppend("Z", nullptr);  // appends after the true last entry
+    EXPECT_EQ(listLast(), added);
+    listFreeAll();
+  }
+}
+
 TEST_F(FileListTest, SlotsHoldListsAndRefuseNumbersOutside0To4) {
   listAppend("FILES", nullptr);
   EXPECT_EQ(listSaveSlot(kFilesSlot), 1);

@@ -67,8 +67,8 @@ TEST_F(MacroTest, MissingMacroFileIsReportedAndTheDefinitionStillClosed) {
   std::snprintf(settings.macroFilePath, sizeof settings.macroFilePath, "%s", path.c_str());
   testing::internal::CaptureStdout();
   EXPECT_EQ(downloadMacro(), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "\nError Downloading Macro File " + path + "\n");
+  // The run driver's front end says so, in its own words.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(output(), kMacroStart + kMacroEnd);
 }
 

@@ -27,6 +27,7 @@
 extern char** environ;
 
 const char* folianExe() { return FOLIAN_EXE; }
+const char* folianCommand() { return FOLIAN_COMMAND; }
 const char* typselExe() { return TYPSEL_EXE; }
 
 std::string readFile(const std::string& path) {

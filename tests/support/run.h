@@ -60,8 +60,10 @@ class RunningCommand {
   State* state_;
 };
 
-// FOLIAN.EXE and TYPSEL.EXE of the build.
+// FOLIAN.EXE and TYPSEL.EXE of the build, and the `folian` command (the
+// same program under that name).
 const char* folianExe();
+const char* folianCommand();
 const char* typselExe();
 
 // A fresh directory under the system's temporary directory, removed with

@@ -33,6 +33,16 @@ set(FOLIAN_CHARSET_SOURCES
     ${FOLIAN_ROOT}/src/charset/transliterate.cpp
     ${FOLIAN_ROOT}/src/charset/utf8.cpp)
 
+# Syntax highlighting: the styles, the first-line table and the loader of
+# the module (no Qt here); the module itself, the only code that includes
+# Qt and KSyntaxHighlighting headers, is built on its own and loaded when a
+# run highlights.
+set(FOLIAN_HIGHLIGHT_SOURCES
+    ${FOLIAN_ROOT}/src/highlight/first_line.cpp
+    ${FOLIAN_ROOT}/src/highlight/loader.cpp
+    ${FOLIAN_ROOT}/src/highlight/styles.cpp)
+set(FOLIAN_HIGHLIGHT_MODULE_SOURCES ${FOLIAN_ROOT}/src/highlight/module.cpp)
+
 # FOLIAN's own modules: file lists, titles, the engine, the output and the
 # run driver (not its entry point).
 set(FOLIAN_CORE_SOURCES
@@ -47,6 +57,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/titles/render_template.cpp
     ${FOLIAN_ROOT}/src/engine/buffers.cpp
     ${FOLIAN_ROOT}/src/engine/held_columns.cpp
+    ${FOLIAN_ROOT}/src/engine/highlight_text.cpp
     ${FOLIAN_ROOT}/src/engine/layout.cpp
     ${FOLIAN_ROOT}/src/engine/render.cpp
     ${FOLIAN_ROOT}/src/engine/scan_plain.cpp
@@ -57,6 +68,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/output/macro.cpp
     ${FOLIAN_ROOT}/src/output/spool.cpp
     ${FOLIAN_ROOT}/src/driver/dos_front.cpp
+    ${FOLIAN_ROOT}/src/driver/highlighting.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
     ${FOLIAN_ROOT}/src/driver/run.cpp

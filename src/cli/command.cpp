@@ -199,10 +199,11 @@ const char* environmentOptions() {
 }
 
 // The settings before the options: the user's own alternate font (typsel
-// --user) for /A, the host's paper, the font geometry, the start-up
-// defaults.
+// --user) for /A, syntax highlighting by default, the host's paper, the
+// font geometry, the start-up defaults.
 void prepareSettings() {
   useUserAltFont(true);
+  highlightByDefault();
   settings.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
   recomputeFontGeometry();
   setStartupDefaults();

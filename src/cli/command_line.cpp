@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
+#include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
@@ -221,6 +222,25 @@ int sort(const CommandOption& row, const char* value, const std::string& shown, 
   return applySlash(word->token, shown, value ? value : "", row.accepted);
 }
 
+int noHighlight(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  noHighlighting();
+  return kCommandGoesOn;
+}
+
+int colour(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  settings.highlightColour = 1;
+  return kCommandGoesOn;
+}
+
+int listLanguagesAndEnd(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  std::string why;
+  if (!loadHighlighting(&why)) {
+    say("no syntax highlighting: " + why);
+    return kCommandTrouble;
+  }
+  return printLanguages() == 0 ? kCommandDone : kCommandTrouble;
+}
+
 int binary(const CommandOption&, const char*, const std::string&, CommandLine* line) {
   line->binary = true;
   return kCommandGoesOn;
@@ -329,6 +349,17 @@ const CommandOption kCommandOptions[] = {
      "print character N for each escape byte of the text, 1-255"},
     {"binary", 0, kNone, "", Check::Any, nullptr, binary, nullptr, "",
      "print files with NUL bytes too"},
+    // Syntax highlighting (on by default for the files whose language the
+    // name or the first line tells).
+    {"highlight", 'E', kMaybe, "LANG", Check::Any, "/Y", nullptr, nullptr, "/Y[lang]",
+     "keywords bold, comments italic, in LANG or (the default) the language the "
+     "file's name or first line tells"},
+    {"no-highlight", 0, kNone, "", Check::Any, nullptr, noHighlight, nullptr, "",
+     "print every file plain"},
+    {"color", 0, kNone, "", Check::Any, nullptr, colour, nullptr, "",
+     "highlight in dark colours too, where the listing is drawn as PDF"},
+    {"list-languages", 0, kNone, "", Check::Any, nullptr, listLanguagesAndEnd, nullptr, "",
+     "list the languages and end"},
     // Titles and headers.
     {"title", 't', kValue, "TEXT", Check::Any, "/T", nullptr, nullptr, "/T...",
      "title template ($FN file, $PN page, $Fd date; see folian(1))"},

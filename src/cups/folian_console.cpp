@@ -28,6 +28,7 @@ constexpr ConsoleMessage kMessages[] = {
     {"Invalid Macro File Path ", ConsoleKind::Error},
     {"Macro File ", ConsoleKind::Error},
     {"Cannot Use ", ConsoleKind::Error},
+    {"Unknown Highlighting Language ", ConsoleKind::Error},
     {"No COM Device Support", ConsoleKind::Error},
     {"Option Values For ", ConsoleKind::Error},
     {"Column Range Value ", ConsoleKind::Error},

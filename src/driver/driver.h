@@ -28,6 +28,7 @@ enum class Refusal : uint8_t {
   DuplexBinder,        // /D and /B given with different bindings
   ColumnRangeWidth,    // an /RC range wider than a column
   LinesWithIndent,     // /L given with /IT or /IB
+  UnknownLanguage,     // /Y names a language the highlighter does not know
 };
 
 struct OptionError {
@@ -35,7 +36,7 @@ struct OptionError {
   char letter = '\0';  // the option refused, as read (upper case); none for the FOLIAN text
   int width = 0;       // ColumnRangeWidth: the /RC range's width
   int allowed = 0;     // ColumnRangeWidth: the characters a column holds
-  std::string name;    // HeaderNotRegular and MacroPath: the name as given
+  std::string name;    // HeaderNotRegular, MacroPath, UnknownLanguage: the name as given
 };
 
 // The refusal's message as the console shows it: a blank line, the text,
@@ -146,6 +147,39 @@ bool reconcileGeometry(Templates templates, OptionError* error, std::string* not
 
 // Prints the run summary: how the job will be printed.
 void printRunSummary();
+
+// The highlighting of the reconciliation: with highlightMode on, loads the
+// highlighter; when it cannot be had, highlighting is off (unless
+// highlightQuiet, "\nIgnoring Syntax Highlighting /Y Option\n" is added to
+// *notes and the reason goes to standard error); a language named by /Y is
+// refused when the highlighter does not know it, else taken as the library
+// names it. Colours are dropped unless the output is drawn as PDF. Returns
+// false with the refusal in *error.
+bool reconcileHighlighting(OptionError* error, std::string* notes);
+
+// Prints the languages the highlighter knows, one a line with its section
+// ("C++  Sources"), to standard output; when the highlighter cannot be
+// had, says so on standard error. Returns the exit status, 0 or 1.
+int printLanguages();
+
+// The folian command's highlighting, before its options are read: on by
+// default for every file whose name or first line tells its language,
+// quietly plain when the highlighter cannot be had (highlightByDefault);
+// off with --no-highlight (noHighlighting). -E and --highlight[=LANG] are
+// the options "/Y" and "/YLANG"; --color sets highlightColour.
+void highlightByDefault();
+void noHighlighting();
+
+// The name a listed file's language is told by: the name /Y@ gave, else
+// its own name as the host spells it, or the name a copied input goes by
+// ("STDIN"); no directory.
+struct FileEntry;
+std::string languageFileName(const FileEntry* entry);
+
+// Whether the run highlights any file of the list (FilesSlot): the job
+// header then selects a face with bold and italic. Reads the first line
+// of files whose name tells no language.
+bool anyFileHighlighted();
 
 // Usage screen ----------------------------------------------------------------
 

@@ -186,6 +186,8 @@ bool reconcileOptions(OptionError* error, std::string* notes) {
   if (!s.tabStopsOn && !s.expandTabsOn) s.tabStopsOn = 1;
   if (s.outputKind == -1) s.outputKind = 0;
 
+  if (!reconcileHighlighting(error, notes)) return false;
+
   return reconcileGeometry(Templates::Compile, error, notes);
 }
 
@@ -250,4 +252,8 @@ void printRunSummary() {
     std::printf("      %2d Lines Of Header Information\n", s.headerLineCount);
   }
   if (s.macroFileOn) std::printf("      Enable Auto Macro File %s\n", s.macroFilePath);
+  if (s.highlightMode == kHighlightByName) std::printf("      Syntax Highlighting\n");
+  if (s.highlightMode == kHighlightNamed) {
+    std::printf("      Syntax Highlighting As %s\n", s.highlightLanguage);
+  }
 }

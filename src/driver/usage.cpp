@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "settings/settings.h"
+#include "titles/titles.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ std::string refusalMessage(const OptionError& error) {
              " Greater Than Allowed Width Of " + std::to_string(error.allowed) + "\n";
     case Refusal::LinesWithIndent:
       return "\nCannot Use Lines Per Column /L Option With /IT or /IB\n";
+    case Refusal::UnknownLanguage:
+      return "\nUnknown Highlighting Language " + consoleText(error.name.c_str()) + "\n";
   }
   return "";
 }
@@ -112,6 +115,7 @@ void printUsageScreen() {
   std::printf("   /T     title options.\n");
   std::printf("   /W[#]  wrapped line indent; no # = no wrapping.\n");
   std::printf("   /X#    copies.\n");
+  std::printf("   /Y[n]  syntax highlighting; n = language; no n = by file name or first line.\n");
   std::printf("   /Zn    alphabetize; n = A=all files specified/F=per fileSpec.");
   std::printf("\n");
   std::fflush(stdout);

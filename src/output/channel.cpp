@@ -194,6 +194,14 @@ OutputRefusal openOutput() {
   return OutputRefusal();
 }
 
+bool outputDrawnAsPdf() {
+  const PrintSettings& s = settings;
+  if (s.dryRun) return false;
+  if (s.outputKind == kOutputStandard) return s.outputName == "Standard Output As PDF";
+  if (s.outputKind == 1) return isPdfName(s.outputName);
+  return !printerPortPdfDestination(s.outputName.back() - '0').empty();
+}
+
 bool outputPasses() {
   const PrintSettings& s = settings;
   if (s.dryRun) return false;

@@ -20,15 +20,16 @@ constexpr double kUnitsPerDot = 24.0;
 // Drawing surface ---------------------------------------------------------------
 
 // How a glyph is drawn: the font's pitch (characters per inch), height in
-// points, style (1 italic) and stroke weight (3 and up bold), and the cell
+// points, style (1 italic) and stroke weight (3 and up bold), the cell
 // the glyph is drawn in (the HMI, units): a fixed-pitch face is stretched
-// to fill its cell exactly.
+// to fill its cell exactly; and its colour.
 struct FontSpec {
   double pitch = 10.0;
   double cell = 720;
   double height = 12.0;
   int style = 0;
   int weight = 0;
+  uint32_t colour = 0;  // 0xRRGGBB: black unless the job selects a colour
   bool operator==(const FontSpec&) const = default;
 };
 

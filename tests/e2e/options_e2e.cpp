@@ -41,7 +41,6 @@ TEST(OptionsEndToEnd, RefusedOptionsEndThroughTheUsageScreen) {
       {{"/Q7"}, "\nUnknown Option /Q\n"},
       {{"/q"}, "\nUnknown Option /Q\n"},
       {{"/v"}, "\nUnknown Option /V\n"},
-      {{"/Y"}, "\nUnknown Option /Y\n"},
       {{"/1"}, "\nUnknown Option /1\n"},
       {{"/"}, "\nUnknown Option /" + nul + "\n"},
       {{"/C0"}, "\nOption Value Out Of Range (/C)\n"},

@@ -40,6 +40,7 @@ std::string usageScreen(const std::string& altFont, int columns, int maxLines, i
          "   /T     title options.\n"
          "   /W[#]  wrapped line indent; no # = no wrapping.\n"
          "   /X#    copies.\n"
+         "   /Y[n]  syntax highlighting; n = language; no n = by file name or first line.\n"
          "   /Zn    alphabetize; n = A=all files specified/F=per fileSpec.\n";
 }
 

@@ -12,8 +12,6 @@ set(FOLIAN_DOS_SOURCES
     ${FOLIAN_ROOT}/src/dos/handles.cpp
     ${FOLIAN_ROOT}/src/dos/host_input.cpp
     ${FOLIAN_ROOT}/src/dos/paths.cpp
-    ${FOLIAN_ROOT}/src/dos/pdf_output.cpp
-    ${FOLIAN_ROOT}/src/dos/ports.cpp
     ${FOLIAN_ROOT}/src/dos/private_dir.cpp
     ${FOLIAN_ROOT}/src/dos/search.cpp
     ${FOLIAN_ROOT}/src/dos/stop_signals.cpp
@@ -106,6 +104,14 @@ set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_ROOT}/src/render/pdf_glyphs.cpp
     ${FOLIAN_ROOT}/src/render/pdf_stream_queue.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)
+
+# Printers above the DOS layer: the printer ports, CUPS queues, network
+# printers and the PDF outputs (they draw with the renderer).
+set(FOLIAN_PRINTERS_SOURCES
+    ${FOLIAN_ROOT}/src/printers/network.cpp
+    ${FOLIAN_ROOT}/src/printers/pdf_output.cpp
+    ${FOLIAN_ROOT}/src/printers/ports.cpp
+    ${FOLIAN_ROOT}/src/printers/queue.cpp)
 
 # The CUPS filter: the job's options and FOLIAN's console (pure, shared with
 # the fuzz build), then FOLIAN.EXE started, the run and the entry point's

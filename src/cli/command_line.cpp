@@ -17,6 +17,7 @@
 #include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
+#include "titles/titles.h"
 
 namespace {
 
@@ -245,6 +246,17 @@ int binary(const CommandOption&, const char*, const std::string&, CommandLine* l
   return kCommandGoesOn;
 }
 
+// The most bytes kept of standard input or of a FIFO or device.
+int maxInput(const CommandOption&, const char* value, const std::string& shown, CommandLine*) {
+  uint64_t bytes = 0;
+  if (!dosParseSize(value, &bytes)) {
+    return usageError(consoleText(shown.c_str()) +
+                      ": not a size (a number of bytes, or of KiB, MiB or GiB with K, M or G)");
+  }
+  dosSetInputLimit(bytes);
+  return kCommandGoesOn;
+}
+
 int quiet(const CommandOption&, const char*, const std::string&, CommandLine* line) {
   line->quiet = true;
   line->verbose = false;
@@ -367,6 +379,9 @@ const CommandOption kCommandOptions[] = {
     {"copies", 'n', kValue, "N", Check::Number, "/X", nullptr, nullptr, "/X#", "N copies"},
     {"sort", 0, kMaybe, "HOW", Check::Any, nullptr, sort, "all or each", "/Z",
      "files in name order: all (the default) or each pattern's"},
+    {"max-input", 0, kValue, "SIZE", Check::Any, nullptr, maxInput, nullptr, "",
+     "keep at most SIZE bytes (K, M, G) of standard input or a FIFO (default "
+     "$FOLIAN_MAX_INPUT, else 2G)"},
     // Where.
     {"output", 'o', kValue, "FILE", Check::Any, nullptr, output, nullptr, "/OFILE",
      "write to FILE (- standard output; NAME.pdf as PDF)"},
@@ -443,6 +458,7 @@ int takeArgument(const char* argument, CommandLine* line) {
 }  // namespace
 
 int readCommandLine(const char* environment, int argc, char** argv, CommandLine* line) {
+  dosSetInputLimit(0);  // FOLIAN_MAX_INPUT's or the default unless the line sets one
   if (int status = readEnvironment(environment); status != kCommandGoesOn) return status;
 
   constexpr size_t kRows = sizeof kCommandOptions / sizeof kCommandOptions[0];

@@ -39,6 +39,8 @@ constexpr ConsoleMessage kMessages[] = {
     // The run stopped.
     {"Insufficient Memory", ConsoleKind::Error},
     {"Cannot Allocate Enough Memory", ConsoleKind::Error},
+    // The job's text larger than the input limit or the room for it.
+    {"Error Copying ", ConsoleKind::Error},
     {"Error Reading ", ConsoleKind::Error},
     {"Error Writing ", ConsoleKind::Error},
     {"Error Downloading ", ConsoleKind::Error},

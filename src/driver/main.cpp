@@ -7,7 +7,6 @@
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
-#include "render/render.h"
 
 // Under LeakSanitizer: fontconfig keeps a few blocks of its configuration
 // for the life of the process (the PDF outputs use it).
@@ -16,9 +15,6 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 int main(int argc, char** argv) {
   dosCatchStopSignals();
-  // PDF outputs (/O name.pdf, pdf: and cups+pdf: ports) draw with the
-  // renderer of pcl2pdf.
-  dosSetPdfRenderer(renderPclToPdf);
   if (argc >= 1 && argv[0] != nullptr) {
     const char* slash = std::strrchr(argv[0], '/');
     if (std::strcmp(slash != nullptr ? slash + 1 : argv[0], kCommandName) == 0) {

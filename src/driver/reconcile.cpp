@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "files/files.h"
 #include "output/output.h"
+#include "printers/printers.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
 
@@ -214,7 +215,7 @@ void printRunSummary() {
     std::printf("      Output To %s %s\n", s.outputKind == 0 ? "Printer" : "File",
                 s.outputName.c_str());
     if (s.outputKind == 0) {
-      const std::string pdf = dosPortPdfDestination(s.outputName.c_str());
+      const std::string pdf = printerPortPdfDestination(s.outputName.back() - '0');
       if (!pdf.empty()) std::printf("      %s Goes To %s\n", s.outputName.c_str(), pdf.c_str());
     }
   }

@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "files/files.h"
 #include "output/output.h"
+#include "printers/printers.h"
 #include "settings/settings.h"
 
 namespace {
@@ -115,13 +116,26 @@ const char* outputIsAnInput() {
   return nullptr;
 }
 
+// How a PDF output is drawn: titled after the first file of the list (as
+// the console names it, without its directory).
+PdfDrawing pdfDrawing() {
+  PdfDrawing pdf;
+  listRestoreSlot(kFilesSlot);
+  if (const FileEntry* first = listFirst()) {
+    const std::string shown = shownPath(first->text);
+    pdf.info.title = shown.substr(shown.find_last_of("\\/") + 1);
+  }
+  return pdf;
+}
+
 // The refusal "Cannot Open", with `reason` or else what the host said. A
-// handle already opened is closed again, nothing written to it.
+// handle already opened is given up, nothing written to it: a PDF file is
+// left as it was, a print command submits nothing.
 OutputRefusal cannotOpen(const char* reason = nullptr) {
   OutputRefusal refusal;
   refusal.kind = OutputRefusal::Kind::CannotOpen;
   refusal.reason = reason != nullptr ? std::string(reason) : dosLastHostError();
-  if (settings.outputHandle >= 0) dosClose(settings.outputHandle);
+  if (settings.outputHandle >= 0) dosAbandon(settings.outputHandle);
   settings.outputHandle = -1;
   return refusal;
 }
@@ -205,10 +219,9 @@ OutputRefusal openOutput() {
     s.outputHandle = dosOpenStandardOutput();
     if (s.outputHandle == -1) return cannotOpen();
     if (const char* input = outputIsAnInput()) return cannotOpen(input);
-    if (s.outputName == "Standard Output As PDF") {
-      dosClose(s.outputHandle);
-      s.outputHandle = dosOpenPdf(dosStandardOutputPath());
-      if (s.outputHandle == -1) return cannotOpen();
+    // "/O-.pdf": drawn into the same descriptor as the PCL comes.
+    if (s.outputName == "Standard Output As PDF" && !drawPdfInto(s.outputHandle, pdfDrawing())) {
+      return cannotOpen();
     }
     return OutputRefusal();
   }
@@ -219,18 +232,14 @@ OutputRefusal openOutput() {
     if (s.outputHandle == -1) return cannotOpen();
     if (const char* input = outputIsAnInput()) return cannotOpen(input);
     if (dosEmptyFile(s.outputHandle) != 0) return cannotOpen();
-    if (isPdfName(s.outputName)) {
-      // The PCL gathers aside and is drawn as PDF into this file at the end.
-      std::string host;
-      if (!dosHandleHostPath(s.outputHandle, &host)) return cannotOpen();
-      dosClose(s.outputHandle);
-      s.outputHandle = dosOpenPdf(host);
-      if (s.outputHandle == -1) return cannotOpen();
-    }
+    // A PDF file is drawn as the PCL comes, through the descriptor just
+    // checked and locked, which is held until its last byte.
+    if (isPdfName(s.outputName) && !drawPdfInto(s.outputHandle, pdfDrawing())) return cannotOpen();
     return OutputRefusal();
   }
   if (s.networkJobOn && startCapture() != 0) s.networkJobOn = 0;
-  s.outputHandle = dosOpen(s.outputName.c_str(), kDosWrite);
+  // outputName is "LPT1" to "LPT3" here.
+  s.outputHandle = openPrinterPort(s.outputName.back() - '0', pdfDrawing());
   if (s.outputHandle == -1) return cannotOpen();
   if (const char* input = outputIsAnInput()) return cannotOpen(input);
   dosSetDeviceInfo(s.outputHandle, kDosRawDevice);
@@ -242,7 +251,7 @@ bool outputDrawnAsPdf() {
   if (s.dryRun) return false;
   if (s.outputKind == kOutputStandard) return s.outputName == "Standard Output As PDF";
   if (s.outputKind == 1) return isPdfName(s.outputName);
-  return !dosPortPdfDestination(s.outputName.c_str()).empty();
+  return !printerPortPdfDestination(s.outputName.back() - '0').empty();
 }
 
 bool outputPasses() {

@@ -159,10 +159,3 @@ RenderResult renderPclBytes(const char* bytes, size_t count, const std::string& 
   settle(&interpreter, isInput, &result);
   return result;
 }
-
-bool renderPclToPdf(const std::string& pclPath, const std::string& pdfPath, std::string* error) {
-  RenderResult result = renderPclFile(pclPath, pdfPath, RenderOptions{});
-  if (result.status == kRenderOk) return true;
-  *error = result.error;
-  return false;
-}

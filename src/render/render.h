@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,13 @@ std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* erro
 // The same document appended to `*bytes` as it is written.
 std::unique_ptr<PageSink> makePdfSinkInMemory(std::string* bytes, const PdfDocumentInfo& info,
                                               std::string* error);
+
+// The same written to `file` (a stream of the caller's making: a pipe, a
+// descriptor, a file already open), named `name` in errors. The sink owns
+// the stream and closes it when it finishes or goes; on failure (no font)
+// it is left to the caller.
+std::unique_ptr<PageSink> makePdfSinkOnFile(FILE* file, const std::string& name,
+                                            const PdfDocumentInfo& info, std::string* error);
 
 // One PNG picture per page at `dpi` dots per inch (10 to 1200), named by
 // pngPageName(pattern, page). Returns null with the reason in `*error`
@@ -214,7 +222,3 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
 // The same for PCL bytes held in memory.
 RenderResult renderPclBytes(const char* bytes, size_t count, const std::string& output,
                             const RenderOptions& options);
-
-// Draws the PCL file at `pclPath` as the PDF file `pdfPath`, for FOLIAN's
-// own PDF outputs. Returns false with the reason in `*error`.
-bool renderPclToPdf(const std::string& pclPath, const std::string& pdfPath, std::string* error);

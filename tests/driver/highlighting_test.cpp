@@ -137,7 +137,6 @@ int runWithColour(const ScratchDir& dir, std::vector<std::string> args, bool col
 // Colours print only where the listing is drawn as PDF, each class in its
 // dark colour; a printer gets the PCL it gets without them.
 TEST_F(HighlightingTest, ColoursOnlyInPdf) {
-  dosSetPdfRenderer(renderPclToPdf);
   dir.write("main.c", "#include <stdio.h>\nint main(void) { return 0; } /* c */\n");
   ASSERT_EQ(runWithColour(dir, {"/Y", "/OCOLOUR.PCL", "main.c"}, true), 0);
   ASSERT_EQ(runWithColour(dir, {"/Y", "/OPLAIN.PCL", "main.c"}, false), 0);

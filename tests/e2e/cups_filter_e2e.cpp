@@ -324,7 +324,7 @@ TEST(CupsFilterEndToEnd, InputThatCannotBeKeptFailsTheJob) {
                   .input = std::string(1 << 20, 'x') + "\n",
                   .hasInput = true});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "ERROR: Cannot Open STDIN")) << r.err;
+  EXPECT_TRUE(contains(r.err, "ERROR: Error Copying STDIN")) << r.err;
   EXPECT_EQ(pageLines(r.err), 0) << r.err;
 }
 

@@ -16,6 +16,9 @@ then printed by
 and, for PDF,
   FOLIAN.EXE /C2 /OPDF.PCL LISTING.TXT; pcl2pdf PDF.PCL OUT.PDF
                                           both steps timed, the larger peak
+  FOLIAN.EXE /C2 /OOUT.PDF LISTING.TXT  FOLIAN's own PDF output, drawn as
+                                          the PCL is written (BENCH_BASELINE=path
+                                          of an older FOLIAN.EXE times it too)
   texttopdf 1 u t 1 "landscape columns=2" < LISTING.TXT > TT.PDF
                                           CUPS's text-to-PDF filter
   enscript -2r -p OUT.PS LISTING.TXT; ps2pdf OUT.PS ENSCRIPT.PDF
@@ -116,6 +119,23 @@ def main():
                 ("FOLIAN to PCL", [folian, "/C2", "/OPDF.PCL", "LISTING.TXT"], None, None),
                 ("pcl2pdf", [pcl2pdf, "PDF.PCL", "OUT.PDF"], None, None),
             ]
+            # FOLIAN's own PDF output, and that of an older build.
+            direct = [("FOLIAN /OOUT.PDF", folian)]
+            if os.environ.get("BENCH_BASELINE"):
+                direct.append(("baseline /OOUT.PDF", os.path.abspath(os.environ["BENCH_BASELINE"])))
+            for name, program in direct:
+                best, peak = None, 0
+                for _ in range(repeat):
+                    seconds, kib, status, console = measure(
+                        [program, "/C2", "/OOUT.PDF", "LISTING.TXT"], work)
+                    if status != 0:
+                        failures.append("%s at %d MB: status %d\n%s" % (name, size, status,
+                                                                        console[-2000:]))
+                    best = seconds if best is None else min(best, seconds)
+                    peak = max(peak, kib)
+                    pdf_bytes[(size, name)] = os.path.getsize(os.path.join(work, "OUT.PDF"))
+                    os.remove(os.path.join(work, "OUT.PDF"))
+                results[(size, name)] = (best, peak)
             best_pdf = best_draw = None
             peak_pdf = peak_draw = peak_tt = 0
             best_tt = None
@@ -201,7 +221,8 @@ def main():
     print("|---|---|---|---|---|---|---|")
     for size in sizes:
         t_time = results[(size, "texttopdf")][0]
-        for name in ("FOLIAN + pcl2pdf", "pcl2pdf alone", "texttopdf", "enscript + ps2pdf"):
+        for name in ("FOLIAN + pcl2pdf", "pcl2pdf alone", "FOLIAN /OOUT.PDF",
+                     "baseline /OOUT.PDF", "texttopdf", "enscript + ps2pdf"):
             if (size, name) not in results:
                 continue
             seconds, kib = results[(size, name)]
@@ -254,6 +275,17 @@ def main():
               "%s (%.2f MiB for %d more sides, %.0f bytes a side)"
               % (small, large, "yes" if per_side <= 64 else "NO", growth / 1024.0, more_sides,
                  per_side))
+    direct_peaks = [results[(size, "FOLIAN /OOUT.PDF")][1] for size in sizes]
+    print("FOLIAN /OOUT.PDF peak memory the same within 1 MiB over %s MB: %s (%s MiB)"
+          % (" and ".join(str(s) for s in sizes),
+             "yes" if (max(direct_peaks) - min(direct_peaks)) / 1024.0 <= 1.0 else "NO",
+             ", ".join("%.1f" % (p / 1024.0) for p in direct_peaks)))
+    if os.environ.get("BENCH_BASELINE"):
+        for size in sizes:
+            now = results[(size, "FOLIAN /OOUT.PDF")][0]
+            before = results[(size, "baseline /OOUT.PDF")][0]
+            print("%d MB: FOLIAN /OOUT.PDF no slower than the baseline's: %s (%.2fx)"
+                  % (size, "yes" if now <= before * 1.05 else "NO", now / before))
     for failure in failures:
         print("FAILED RUN: " + failure)
     return 0 if not failures else 1

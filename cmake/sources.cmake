@@ -12,8 +12,6 @@ set(FOLIAN_DOS_SOURCES
     ${FOLIAN_ROOT}/src/dos/handles.cpp
     ${FOLIAN_ROOT}/src/dos/host_input.cpp
     ${FOLIAN_ROOT}/src/dos/paths.cpp
-    ${FOLIAN_ROOT}/src/dos/pdf_output.cpp
-    ${FOLIAN_ROOT}/src/dos/ports.cpp
     ${FOLIAN_ROOT}/src/dos/private_dir.cpp
     ${FOLIAN_ROOT}/src/dos/search.cpp
     ${FOLIAN_ROOT}/src/dos/stop_signals.cpp
@@ -35,6 +33,16 @@ set(FOLIAN_CHARSET_SOURCES
     ${FOLIAN_ROOT}/src/charset/transliterate.cpp
     ${FOLIAN_ROOT}/src/charset/utf8.cpp)
 
+# Syntax highlighting: the styles, the first-line table and the loader of
+# the module (no Qt here); the module itself, the only code that includes
+# Qt and KSyntaxHighlighting headers, is built on its own and loaded when a
+# run highlights.
+set(FOLIAN_HIGHLIGHT_SOURCES
+    ${FOLIAN_ROOT}/src/highlight/first_line.cpp
+    ${FOLIAN_ROOT}/src/highlight/loader.cpp
+    ${FOLIAN_ROOT}/src/highlight/styles.cpp)
+set(FOLIAN_HIGHLIGHT_MODULE_SOURCES ${FOLIAN_ROOT}/src/highlight/module.cpp)
+
 # FOLIAN's own modules: file lists, titles, the engine, the output and the
 # run driver (not its entry point).
 set(FOLIAN_CORE_SOURCES
@@ -49,6 +57,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/titles/render_template.cpp
     ${FOLIAN_ROOT}/src/engine/buffers.cpp
     ${FOLIAN_ROOT}/src/engine/held_columns.cpp
+    ${FOLIAN_ROOT}/src/engine/highlight_text.cpp
     ${FOLIAN_ROOT}/src/engine/layout.cpp
     ${FOLIAN_ROOT}/src/engine/line_marks.cpp
     ${FOLIAN_ROOT}/src/engine/render.cpp
@@ -60,6 +69,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/output/macro.cpp
     ${FOLIAN_ROOT}/src/output/spool.cpp
     ${FOLIAN_ROOT}/src/driver/dos_front.cpp
+    ${FOLIAN_ROOT}/src/driver/highlighting.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
     ${FOLIAN_ROOT}/src/driver/project.cpp
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
@@ -102,6 +112,14 @@ set(FOLIAN_RENDER_SOURCES
     ${FOLIAN_ROOT}/src/render/pdf_glyphs.cpp
     ${FOLIAN_ROOT}/src/render/pdf_stream_queue.cpp
     ${FOLIAN_ROOT}/src/render/pdf_writer.cpp)
+
+# Printers above the DOS layer: the printer ports, CUPS queues, network
+# printers and the PDF outputs (they draw with the renderer).
+set(FOLIAN_PRINTERS_SOURCES
+    ${FOLIAN_ROOT}/src/printers/network.cpp
+    ${FOLIAN_ROOT}/src/printers/pdf_output.cpp
+    ${FOLIAN_ROOT}/src/printers/ports.cpp
+    ${FOLIAN_ROOT}/src/printers/queue.cpp)
 
 # The CUPS filter: the job's options and FOLIAN's console (pure, shared with
 # the fuzz build), then FOLIAN.EXE started, the run and the entry point's

@@ -16,6 +16,7 @@
 #include "driver/driver.h"
 #include "engine/engine.h"
 #include "files/files.h"
+#include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
@@ -104,6 +105,9 @@ void resetProgramState() {
   closeHandle(&settings.inputHandle);
   if (settings.outputHandle > 0) closeOutput();
   if (engine.textBuffer != nullptr || engine.lineBuffer != nullptr) releaseEngineBuffers();
+  // The highlighter's definitions stay loaded: they are the same for
+  // every run; each file starts its own state.
+  releaseHighlightedText();
   if (settings.headerFileHandle > 0) dosClose(settings.headerFileHandle);
 
   resetFileLists();

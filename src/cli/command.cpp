@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "files/files.h"
 #include "output/output.h"
+#include "printers/printers.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
 
@@ -71,6 +72,9 @@ int sayProblems(const std::vector<SpecProblem>& problems) {
       case SpecProblem::Kind::CannotCopy:
         say((problem.typed == "-" ? std::string("stdin") : name) +
             ": cannot be kept in the temporary directory");
+        break;
+      case SpecProblem::Kind::CannotKeep:
+        say((problem.typed == "-" ? std::string("stdin") : name) + ": " + problem.reason);
         break;
     }
   }
@@ -132,7 +136,7 @@ class CommandFront : public RunFront {
   }
 
   int failed(const RunFailure& failure) override {
-    const std::string output = destinationText(dosPortAddress(failure.name.c_str()));
+    const std::string output = destinationText(printerPortAddress(failure.name));
     auto withReason = [&failure](const std::string& text) {
       return failure.reason.empty() ? text : text + ": " + failure.reason;
     };
@@ -175,7 +179,7 @@ class CommandFront : public RunFront {
     const int printed = listed_ - static_cast<int>(unopened_.size());
     if (!line_.quiet) {
       say(closingText(printed, sheetsFor(s.sidesPrinted), s.copies, s.dryRun != 0,
-                      destinationText(dosPortAddress(s.outputName.c_str()))));
+                      destinationText(printerPortAddress(s.outputName))));
     }
     return missed_ != 0 || !unopened_.empty() ? kCommandFilesMissed : kCommandDone;
   }
@@ -195,10 +199,11 @@ const char* environmentOptions() {
 }
 
 // The settings before the options: the user's own alternate font (typsel
-// --user) for /A, the host's paper, the font geometry, the start-up
-// defaults.
+// --user) for /A, syntax highlighting by default, the host's paper, the
+// font geometry, the start-up defaults.
 void prepareSettings() {
   useUserAltFont(true);
+  highlightByDefault();
   settings.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
   recomputeFontGeometry();
   setStartupDefaults();
@@ -223,7 +228,7 @@ int runFolianCommand(int argc, char** argv) {
     say(userAltFontProblem() + " (the alternate font set in the program is used)");
   }
   if (line.queueGiven) {
-    dosSetPortAddress(1, (line.rawQueue ? "cups:" : "cups+pdf:") + line.queue);
+    setPrinterPortAddress(1, (line.rawQueue ? "cups:" : "cups+pdf:") + line.queue);
   }
 
   // Standard output carries the listing when it is the output, and nothing

@@ -14,8 +14,10 @@
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
+#include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
+#include "titles/titles.h"
 
 namespace {
 
@@ -235,8 +237,38 @@ int changes(const CommandOption&, const char* value, const std::string&, Command
   return kCommandGoesOn;
 }
 
+int noHighlight(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  noHighlighting();
+  return kCommandGoesOn;
+}
+
+int colour(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  settings.highlightColour = 1;
+  return kCommandGoesOn;
+}
+
+int listLanguagesAndEnd(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  std::string why;
+  if (!loadHighlighting(&why)) {
+    say("no syntax highlighting: " + why);
+    return kCommandTrouble;
+  }
+  return printLanguages() == 0 ? kCommandDone : kCommandTrouble;
+}
+
 int binary(const CommandOption&, const char*, const std::string&, CommandLine* line) {
   line->binary = true;
+  return kCommandGoesOn;
+}
+
+// The most bytes kept of standard input or of a FIFO or device.
+int maxInput(const CommandOption&, const char* value, const std::string& shown, CommandLine*) {
+  uint64_t bytes = 0;
+  if (!dosParseSize(value, &bytes)) {
+    return usageError(consoleText(shown.c_str()) +
+                      ": not a size (a number of bytes, or of KiB, MiB or GiB with K, M or G)");
+  }
+  dosSetInputLimit(bytes);
   return kCommandGoesOn;
 }
 
@@ -336,6 +368,17 @@ const CommandOption kCommandOptions[] = {
      "print character N for each escape byte of the text, 1-255"},
     {"binary", 0, kNone, "", Check::Any, nullptr, binary, nullptr, "",
      "print files with NUL bytes too"},
+    // Syntax highlighting (on by default for the files whose language the
+    // name or the first line tells).
+    {"highlight", 'E', kMaybe, "LANG", Check::Any, "/Y", nullptr, nullptr, "/Y[lang]",
+     "keywords bold, comments italic, in LANG or (the default) the language the "
+     "file's name or first line tells"},
+    {"no-highlight", 0, kNone, "", Check::Any, nullptr, noHighlight, nullptr, "",
+     "print every file plain"},
+    {"color", 0, kNone, "", Check::Any, nullptr, colour, nullptr, "",
+     "highlight in dark colours too, where the listing is drawn as PDF"},
+    {"list-languages", 0, kNone, "", Check::Any, nullptr, listLanguagesAndEnd, nullptr, "",
+     "list the languages and end"},
     // Titles and headers.
     {"title", 't', kValue, "TEXT", Check::Any, "/T", nullptr, nullptr, "/T...",
      "title template ($FN file, $PN page, $Fd date; see folian(1))"},
@@ -359,6 +402,9 @@ const CommandOption kCommandOptions[] = {
     {"copies", 'n', kValue, "N", Check::Number, "/X", nullptr, nullptr, "/X#", "N copies"},
     {"sort", 0, kMaybe, "HOW", Check::Any, nullptr, sort, "all or each", "/Z",
      "files in name order: all (the default) or each pattern's"},
+    {"max-input", 0, kValue, "SIZE", Check::Any, nullptr, maxInput, nullptr, "",
+     "keep at most SIZE bytes (K, M, G) of standard input or a FIFO (default "
+     "$FOLIAN_MAX_INPUT, else 2G)"},
     // Where.
     {"output", 'o', kValue, "FILE", Check::Any, nullptr, output, nullptr, "/OFILE",
      "write to FILE (- standard output; NAME.pdf as PDF)"},
@@ -435,6 +481,7 @@ int takeArgument(const char* argument, CommandLine* line) {
 }  // namespace
 
 int readCommandLine(const char* environment, int argc, char** argv, CommandLine* line) {
+  dosSetInputLimit(0);  // FOLIAN_MAX_INPUT's or the default unless the line sets one
   if (int status = readEnvironment(environment); status != kCommandGoesOn) return status;
 
   constexpr size_t kRows = sizeof kCommandOptions / sizeof kCommandOptions[0];

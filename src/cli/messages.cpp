@@ -10,6 +10,7 @@
 #include "driver/driver.h"
 #include "output/output.h"
 #include "settings/settings.h"
+#include "titles/titles.h"
 
 namespace {
 
@@ -89,8 +90,12 @@ std::string reconcileRefusalText(const OptionError& error) {
       return "lines per column (--lines-per-column, /L) cannot be used with a top or bottom "
              "indent (/IT, /IB)";
     case Refusal::UnknownRevision:
-      return "--changes: no revision " + error.name + " in the repository of a file" +
-             (error.reason.empty() ? "" : " (" + error.reason + ")");
+      return "--changes: no revision " + consoleText(error.name.c_str()) +
+             " in the repository of a file" +
+             (error.reason.empty() ? "" : " (" + consoleText(error.reason.c_str()) + ")");
+    case Refusal::UnknownLanguage:
+      return "unknown language '" + consoleText(error.name.c_str()) +
+             "' for highlighting (--highlight, /Y); folian --list-languages lists them";
     case Refusal::OutOfRange:
       if (error.letter == 'I') return "the indents leave no room for text in a column";
       if (error.letter == 'T') return "the title template must make one line";

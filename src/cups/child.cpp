@@ -5,9 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "cups/internal.h"
+#include "dos/dos.h"
 
 bool writeAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
@@ -67,34 +65,19 @@ int startChild(const std::vector<std::string>& argv, const std::vector<std::stri
     close(output[1]);
     return failure;
   }
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env = environment;
-  std::vector<char*> argPointers;
-  for (std::string& arg : args) argPointers.push_back(arg.data());
-  argPointers.push_back(nullptr);
-  std::vector<char*> envPointers;
-  for (std::string& entry : env) envPointers.push_back(entry.data());
-  envPointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (inputFd != 0) posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, console[1], 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int failure = posix_spawn(&child->pid, args[0].c_str(), &actions, &attributes, argPointers.data(),
-                            envPointers.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  // Started by the one helper every program of FOLIAN's is started by.
+  DosProgram program;
+  program.args = argv;
+  program.path = argv[0];
+  program.input = inputFd != 0 ? inputFd : kDosInheritStream;
+  program.output = output[1];
+  program.error = console[1];
+  program.ownEnvironment = true;
+  program.environment = environment;
+  program.defaultSignals = true;
+  const int32_t pid = dosStartProgram(program);
+  const int failure = pid < 0 ? errno : 0;
+  child->pid = pid;
   close(output[1]);
   close(console[1]);
   if (failure != 0) {
@@ -108,11 +91,4 @@ int startChild(const std::vector<std::string>& argv, const std::vector<std::stri
   return 0;
 }
 
-// Waits for the child. Returns its wait status.
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-  }
-  return status;
-}
+int waitChild(pid_t pid, int* signal) { return dosWaitProgram(pid, signal); }

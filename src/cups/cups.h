@@ -60,10 +60,14 @@ struct FilterJob {
   int copies = 1;        // from the copies argument
   std::string options;   // CUPS's option text
   std::string ppdPaper;  // the queue's default paper (from its PPD), may be empty
+  bool ppdHighlight = false;  // the queue highlights by default (from its PPD)
 };
 
 // FOLIAN's options for `job`, in order: the job's title as the title's
-// text, the queue's paper, copies, then the job's options in the order
+// text, the queue's paper, copies, syntax highlighting (the queue's
+// default, or the job's highlight=true, false or a language; the
+// language told by the job's title as a file name, else by the text's
+// first line: /Y@NAME, /YLANG), then the job's options in the order
 // given: columns=N (/CN), page-ranges=A-B (the first range, /RPA-B), sides
 // (/DL, /DS), media or PageSize (/G, FOLIAN's three papers only), and the
 // FOLIAN options of folian= or given as names beginning with "/". Values
@@ -83,6 +87,10 @@ std::string jobTitleOption(std::string_view title);
 // The paper a PPD's text names as its default (*DefaultPageSize), as a
 // FOLIAN paper name (LETTER, A4, LEGAL); empty for any other.
 std::string ppdDefaultPaper(std::string_view ppdText);
+
+// Whether a PPD's text asks for syntax highlighting by default
+// (*DefaultHighlight: True).
+bool ppdDefaultHighlight(std::string_view ppdText);
 
 // FOLIAN's console ---------------------------------------------------------------
 

@@ -90,7 +90,9 @@ int filterMain(int argc, char** argv) {
   }
   job.options = argv[5];
   if (const char* ppd = std::getenv("PPD"); ppd != nullptr && *ppd) {
-    job.ppdPaper = ppdDefaultPaper(readSmallFile(ppd, 1 << 20));
+    const std::string ppdText = readSmallFile(ppd, 1 << 20);
+    job.ppdPaper = ppdDefaultPaper(ppdText);
+    job.ppdHighlight = ppdDefaultHighlight(ppdText);
   }
 
   FilterSetup setup;

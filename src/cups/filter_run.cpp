@@ -8,7 +8,6 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -266,15 +265,14 @@ int FilterRun::end() {
   if (!failure_.empty() && setup_.pdf && interpreter_ && !writeFailed_) interpreter_->finish();
   if (child_.output >= 0) close(child_.output);
   if (child_.console >= 0) close(child_.console);
-  const int status = waitChild(child_.pid);
+  int signal = 0;
+  const int status = waitChild(child_.pid, &signal);
   if (cancelled_ && failure_.empty()) return 0;
   if (failure_.empty()) {
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-      fail(reason_.empty() ? "FOLIAN.EXE ended with status " + std::to_string(WEXITSTATUS(status))
-                           : reason_);
-    } else if (WIFSIGNALED(status)) {
-      fail(reason_.empty() ? "FOLIAN.EXE stopped by signal " + std::to_string(WTERMSIG(status))
-                           : reason_);
+    if (signal != 0) {
+      fail(reason_.empty() ? "FOLIAN.EXE stopped by signal " + std::to_string(signal) : reason_);
+    } else if (status != 0) {
+      fail(reason_.empty() ? "FOLIAN.EXE ended with status " + std::to_string(status) : reason_);
     } else if (!reason_.empty()) {
       // FOLIAN went on without the job's text ("Cannot Open STDIN - Not
       // Printed"): nothing of the job was printed.

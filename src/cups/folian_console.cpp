@@ -28,6 +28,7 @@ constexpr ConsoleMessage kMessages[] = {
     {"Invalid Macro File Path ", ConsoleKind::Error},
     {"Macro File ", ConsoleKind::Error},
     {"Cannot Use ", ConsoleKind::Error},
+    {"Unknown Highlighting Language ", ConsoleKind::Error},
     {"No COM Device Support", ConsoleKind::Error},
     {"Option Values For ", ConsoleKind::Error},
     {"Column Range Value ", ConsoleKind::Error},
@@ -38,6 +39,8 @@ constexpr ConsoleMessage kMessages[] = {
     // The run stopped.
     {"Insufficient Memory", ConsoleKind::Error},
     {"Cannot Allocate Enough Memory", ConsoleKind::Error},
+    // The job's text larger than the input limit or the room for it.
+    {"Error Copying ", ConsoleKind::Error},
     {"Error Reading ", ConsoleKind::Error},
     {"Error Writing ", ConsoleKind::Error},
     {"Error Downloading ", ConsoleKind::Error},

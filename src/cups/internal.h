@@ -34,5 +34,6 @@ struct Child {
 int startChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                int inputFd, Child* child);
 
-// Waits for the child `pid`. Returns its wait status.
-int waitChild(pid_t pid);
+// Waits for the child `pid`. Returns its exit status, or 128 + the
+// signal that ended it (that signal also in `*signal`, else 0), or -1.
+int waitChild(pid_t pid, int* signal);

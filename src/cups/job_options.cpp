@@ -46,6 +46,7 @@ constexpr JobOption kJobOptions[] = {
     {'T', nullptr},     // title text
     {'W', nullptr},     // wrapping
     {'X', nullptr},     // copies
+    {'Y', nullptr},     // syntax highlighting
     {'Z', nullptr},     // sort
 };
 
@@ -138,6 +139,37 @@ std::string paperForMedia(std::string_view value) {
     start = comma + 1;
   }
   return "";
+}
+
+// The option that highlights the job, or "" for none: the queue's default
+// or the job's highlight= (true, on or yes, or nothing; false, off or no;
+// anything else names the language). The job's text comes on standard
+// input, without a name: the job's title, most often the printed file's
+// name, tells the language (/Y@NAME), else the text's first line does.
+std::string highlightWord(const FilterJob& job) {
+  bool on = job.ppdHighlight;
+  std::string language;
+  for (const CupsOption& option : parseCupsOptions(job.options)) {
+    if (!equalIgnoringCase(option.name, "highlight")) continue;
+    const std::string& v = option.value;
+    on = !(equalIgnoringCase(v, "false") || equalIgnoringCase(v, "off") ||
+           equalIgnoringCase(v, "no"));
+    const bool yes = v.empty() || equalIgnoringCase(v, "true") || equalIgnoringCase(v, "on") ||
+                     equalIgnoringCase(v, "yes");
+    language = on && !yes ? v : "";
+  }
+  if (!on) return "";
+  if (!language.empty()) return "/Y" + language;
+  // The title's last component, without control bytes, as a file name.
+  std::string_view title = job.title;
+  if (size_t slash = title.rfind('/'); slash != std::string_view::npos) {
+    title.remove_prefix(slash + 1);
+  }
+  std::string name;
+  for (char c : title) {
+    if (static_cast<unsigned char>(c) >= 32 && c != 127 && name.size() < 60) name += c;
+  }
+  return name.empty() ? "/Y" : "/Y@" + name;
 }
 
 // The bytes of the UTF-8 character at the start of `text` (1 for a byte
@@ -265,27 +297,41 @@ std::string jobTitleOption(std::string_view title) {
   return text + "$MC$Fd  $Ft  Pg $PN";
 }
 
-std::string ppdDefaultPaper(std::string_view ppdText) {
-  constexpr std::string_view kKeyword = "*DefaultPageSize:";
+namespace {
+
+// The value of the PPD's line `keyword` ("*DefaultPageSize:"), without
+// the blanks around it; empty when there is none.
+std::string_view ppdDefault(std::string_view ppdText, std::string_view keyword) {
   size_t at = 0;
   while (at < ppdText.size()) {
     size_t end = ppdText.find('\n', at);
     std::string_view line =
         ppdText.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-    if (line.substr(0, kKeyword.size()) == kKeyword) {
-      std::string_view value = line.substr(kKeyword.size());
+    if (line.substr(0, keyword.size()) == keyword) {
+      std::string_view value = line.substr(keyword.size());
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
         value.remove_prefix(1);
       }
       while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) {
         value.remove_suffix(1);
       }
-      return paperForMedia(value);
+      return value;
     }
     if (end == std::string_view::npos) break;
     at = end + 1;
   }
   return "";
+}
+
+}  // namespace
+
+std::string ppdDefaultPaper(std::string_view ppdText) {
+  const std::string_view value = ppdDefault(ppdText, "*DefaultPageSize:");
+  return value.empty() ? "" : paperForMedia(value);
+}
+
+bool ppdDefaultHighlight(std::string_view ppdText) {
+  return equalIgnoringCase(ppdDefault(ppdText, "*DefaultHighlight:"), "True");
 }
 
 bool folianOptionsForJob(const FilterJob& job, std::vector<std::string>* options,
@@ -300,6 +346,9 @@ bool folianOptionsForJob(const FilterJob& job, std::vector<std::string>* options
   }
   if (!job.ppdPaper.empty()) options->push_back("/G" + job.ppdPaper);
   if (job.copies > 1) options->push_back("/X" + std::to_string(job.copies));
+  if (std::string word = highlightWord(job); !word.empty() && !addJobWord(word, options, report)) {
+    return false;
+  }
   for (const CupsOption& option : parseCupsOptions(job.options)) {
     const std::string& name = option.name;
     const std::string& value = option.value;

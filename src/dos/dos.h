@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,15 @@ struct FindRecord {
 
 // Files ---------------------------------------------------------------------
 
-// Opens an existing file (or the printer ports LPT1 to LPT3) with access
-// 0 read, 1 write, 2 read and write (only the low 3 bits count). A port is
-// opened for writing and appending; a file named by FOLIAN_LPTn is created
-// when missing, a missing /dev/lpN is not; read access to a port fails. A directory is not opened.
-// Returns a handle (5 or more: 0 to 4 are DOS's standard devices), or -1 on failure. Every handle
-// still open is flushed and closed when the program ends.
+// Opens an existing file with access 0 read, 1 write, 2 read and write
+// (only the low 3 bits count). The printer ports LPT1 to LPT3 are devices
+// that the printers room opens (printers/printers.h): here they open
+// nothing, and a file of such a name is never made. A directory is not
+// opened. A file of the private directory (named by the path
+// dosPrivateDir gave) is reached through the directory's descriptor.
+// Returns a handle (5 or more: 0 to 4 are DOS's standard devices), or -1
+// on failure. Every handle still open is flushed and closed when the
+// program ends.
 int16_t dosOpen(const char* path, int16_t access);
 
 // Opens a file to read whose content must be a file's (a file to print,
@@ -68,14 +72,17 @@ int16_t dosOpenRegular(const char* path);
 // Returns a handle or -1.
 int16_t dosOpenOutput(const char* path);
 
+// The same for a host path (a file or device a printer port names): a
+// link of another user is not followed, a regular file is locked for as
+// long as the handle is open, and nothing is emptied. `append`: every
+// write goes to the end; `create`: a missing file is made. Returns a
+// handle or -1, the reason noted for dosLastHostError.
+int16_t dosOpenHostOutput(const std::string& hostPath, bool append, bool create);
+
 // Moves the console to standard error: from now on everything the program
 // prints goes there, and the standard output it was started with is kept
 // for dosOpenStandardOutput. Returns false when it cannot.
 bool dosConsoleToStandardError();
-
-// A host path that reaches the standard output the program was started
-// with (after dosConsoleToStandardError), for a PDF output; empty before.
-std::string dosStandardOutputPath();
 
 // A handle for writing to the standard output the program was started
 // with (after dosConsoleToStandardError), or -1.
@@ -97,8 +104,8 @@ bool dosHandleId(int16_t handle, DosFileId* id);
 bool dosPathId(const char* path, DosFileId* id);
 
 // Creates a file, or empties an existing one, for writing. `attributes` are
-// DOS attribute bits (0 = normal, bit 0 read-only). A port name opens the
-// port as dosOpen does, without emptying it. Returns a handle or -1.
+// DOS attribute bits (0 = normal, bit 0 read-only). A port name makes no
+// file and opens nothing. Returns a handle or -1.
 int16_t dosCreate(const char* path, uint16_t attributes);
 
 // Writes out what a handle gathered. Returns 0, or -1 when the handle is
@@ -108,6 +115,12 @@ int16_t dosFlush(int16_t handle);
 // Flushes and closes a handle. Returns 0, or -1 when the handle is not open
 // or when a buffered write, the flush or the close failed.
 int16_t dosClose(int16_t handle);
+
+// Closes a handle whose output must not be delivered (an output refused
+// after it was opened): what it gathered is dropped, and its device is
+// finished as failed, so that a print command submits nothing and a file
+// nothing reached is left as it was.
+void dosAbandon(int16_t handle);
 
 // Reads up to `count` bytes, after writing out what this handle gathered.
 // Returns the bytes read, 0 at the end of the file, -1 on failure (also for
@@ -196,8 +209,10 @@ void dosRemovePrivateDir();
 int16_t dosCreatePrivate(const char* name);
 int16_t dosOpenPrivate(const char* name);
 int16_t dosDeletePrivate(const char* name);
-// Makes INT, TERM and HUP stop the run at once: the print commands of
-// open ports are ended so that none submits a part of a job, the private
+// Makes every signal that would end the program (INT, TERM, HUP, QUIT,
+// USR1, USR2, ALRM, XCPU, XFSZ) stop the run at once: the programs started
+// with dosStartProgram and not yet waited for (the print commands of open
+// ports) are ended so that none submits a part of a job, the private
 // directory is removed with its files, the console says "Run Stopped By
 // SIGxxx" on a line of its own, and the program ends with status 128 + the
 // signal number. What is still gathered for the output is dropped. A signal
@@ -279,11 +294,34 @@ std::string dosFileProblem(const char* path);
 
 // Copies standard input (`path` null) or the FIFO or device at `path` into
 // a new file of the private directory, reading to its end; a FIFO whose
-// writer has not come within five seconds gives no text. Afterwards a key wait reads the
+// writer has not come within five seconds gives no text. The copy takes at
+// most the input limit (dosInputLimit) and at most what the private
+// directory's file system has free. Afterwards a key wait reads the
 // terminal when standard input was copied. Returns 0 with the copy's DOS
-// path and the date and time of now, else a DOS error code (a partial copy
-// is removed).
+// path and the date and time of now; kDosCannotKeep (the reason noted for
+// dosLastHostError, without the input's name: "larger than the input limit
+// of 2147483648 bytes (FOLIAN_MAX_INPUT)") when the input was read but
+// could not be kept whole: larger than the limit or the free space, a
+// write or a read that failed; else another DOS error code. A partial copy
+// is removed.
+constexpr int16_t kDosCannotKeep = 29;  // DOS's "write fault"
 int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, uint16_t* time);
+
+// The input limit: the most bytes dosCopyInput keeps of one input. Set by
+// dosSetInputLimit, else by the environment variable FOLIAN_MAX_INPUT,
+// else 2 GiB. Returns false, with the reason noted for dosLastHostError,
+// when FOLIAN_MAX_INPUT is set but not a size.
+constexpr uint64_t kDosDefaultInputLimit = uint64_t{2} << 30;
+bool dosInputLimit(uint64_t* bytes);
+
+// Sets the input limit for the rest of the run (a command-line option);
+// it takes the place of FOLIAN_MAX_INPUT.
+void dosSetInputLimit(uint64_t bytes);
+
+// Reads a size: decimal digits with an optional K, M or G (any case; times
+// 1024, 1024^2, 1024^3). Returns false for anything else, for 0 and for a
+// size beyond 2^62 bytes.
+bool dosParseSize(const char* text, uint64_t* bytes);
 
 // True when a command-line argument beginning with "/" is a host path
 // rather than an option: it names an existing file or directory (other
@@ -302,61 +340,14 @@ bool dosProgramDirectory(std::string* dosPath, std::string* hostPath);
 // Connection refused"); empty when nothing was recorded.
 const std::string& dosLastHostError();
 
-// Navigation of a PDF output: the outline and links of the document
-// drawn from the PCL, each placed after the first `offset` bytes of it.
-struct DosNavigation {
-  enum class Kind : uint8_t {
-    Destination,   // the page drawn there (or the next) is named `name`
-    OutlineEntry,  // an outline entry `title` (UTF-8) leading to `name`
-    LinkRow,       // a link to `name` over `columns` characters of the row
-                   // at the cursor
-  };
-  Kind kind = Kind::Destination;
-  std::string name;  // letters and digits
-  std::string title;
-  double columns = 0;
-  uint64_t offset = 0;  // set by dosNavigate
-};
-
-// Places `navigation` after the bytes written so far to `handle`, when the
-// handle draws PDF. Returns false (nothing kept) for any other handle.
-bool dosNavigate(int16_t handle, const DosNavigation& navigation);
-
-// Draws the PCL file at host path `pclPath` as a PDF file at host path
-// `pdfPath`, with `navigation` in its places; false with the reason in
-// `*error` when it cannot.
-using DosPdfRenderer = bool (*)(const std::string& pclPath, const std::string& pdfPath,
-                                const std::vector<DosNavigation>& navigation, std::string* error);
-
-// The renderer that PDF outputs use (set by the program at start-up; with
-// none, a PDF output fails).
-void dosSetPdfRenderer(DosPdfRenderer renderer);
-
-// Opens the host file `hostPath` as a PDF output: what is written gathers
-// as PCL and is drawn as PDF into that file when the handle is closed (a
-// failure then makes dosClose fail, its reason in dosLastHostError).
-// Returns a handle, or -1.
-int16_t dosOpenPdf(const std::string& hostPath);
-
-// Where a printer port sends PDF ("CUPS Queue Office As PDF", "PDF File
-// /tmp/x.pdf"), for the run summary; empty for a port that takes PCL or
-// a name that is no port. LPT1 without a setting on a machine without
-// /dev/lp0 is the default CUPS queue as PDF, when CUPS has one.
-std::string dosPortPdfDestination(const char* name);
-
-// The address port `n` (1..3) stands for in this run, given by the
-// program (a `folian -P QUEUE` run: "cups+pdf:QUEUE"), which wins over
-// FOLIAN_LPTn; an empty address takes the setting back.
-void dosSetPortAddress(int n, const std::string& address);
-
-// The address a port name (LPT1..LPT3, any case) stands for: the one given
-// for the run, the FOLIAN_LPTn value, the default CUPS queue as PDF
-// ("cups+pdf:QUEUE", LPT1 without a parallel port) or /dev/lpN-1; empty
-// for a name that is no port.
-std::string dosPortAddress(const char* name);
-
 // The host path of the file open as `handle`, or false.
 bool dosHandleHostPath(int16_t handle, std::string* hostPath);
+
+// Records why the host refused an open or a write, for dosLastHostError:
+// `what` (a path, a host and port, "lp") and the system's error text for
+// `error`, or `what` alone when `error` is 0. The printers room reports its
+// failures here too.
+void dosNoteHostError(const std::string& what, int error);
 
 // Environment and programs --------------------------------------------------
 
@@ -369,8 +360,115 @@ const char* dosGetEnv(const char* name);
 // PATH, ignoring case. It gets its own name as first argument and
 // `argument` as the second, one argument, never through a shell. Returns
 // its exit status, -1 when it cannot be started, 128 + the signal number
-// when a signal ended it.
+// when a signal ended it. A stop of the run ends it too.
 int dosExec(const char* program, const char* argument);
+
+// Where a started program's standard input or output goes: a descriptor
+// of the caller's (close-on-exec; the program gets it as 0 or 1), or one
+// of these.
+constexpr int kDosNullStream = -1;     // /dev/null
+constexpr int kDosInheritStream = -2;  // the caller's own
+
+// A program to start: `args` its arguments, args[0] the name it gets;
+// `path` the host file to run, or empty to look for args[0] along PATH.
+struct DosProgram {
+  std::vector<std::string> args;
+  std::string path;
+  int input = kDosNullStream;
+  int output = kDosNullStream;
+  int error = kDosInheritStream;
+  // Its whole environment ("NAME=value"), when it does not take the
+  // caller's.
+  bool ownEnvironment = false;
+  std::vector<std::string> environment;
+  // Every signal as it is by default, also one the caller ignores (else an
+  // ignored signal, as under nohup, stays ignored in the program too).
+  bool defaultSignals = false;
+};
+
+// Every program the programs run (dosExec, the print commands, lpstat,
+// dpkg-query, the CUPS filter's FOLIAN.EXE) is started here: directly,
+// never through a shell, with no blocked signals and no descriptor but its
+// standard input, output and error, after standard output and the
+// gathered writes of every handle are flushed. Until it is waited for or
+// let finish, a stop of the run ends it first (see dosCatchStopSignals),
+// so that a print command whose input is cut short never takes it for a
+// whole job. Returns its process id, or -1 with errno set and the reason
+// noted for dosLastHostError.
+int32_t dosStartProgram(const DosProgram& program);
+
+// A started program whose input is complete (a print command that has the
+// whole job) is left to finish when the run is stopped.
+void dosLetProgramFinish(int32_t process);
+
+// Waits for a started program. Returns its exit status, 128 + the number
+// of the signal that ended it (that number also in `*signal`, which is
+// else 0), or -1 when it cannot be waited for.
+int dosWaitProgram(int32_t process, int* signal = nullptr);
+
+// Ends a started program at once and waits for it: SIGTERM (a print
+// command so told cancels its job), after a grace time SIGKILL.
+void dosEndProgram(int32_t process);
+
+// Devices above the layer --------------------------------------------------
+
+// Navigation of a document a device draws from the PCL (a PDF's outline and
+// links), placed where the bytes written so far end.
+struct DosNavigation {
+  enum class Kind : uint8_t {
+    Destination,   // the page drawn there (or the next) is named `name`
+    OutlineEntry,  // an outline entry `title` (UTF-8) leading to `name`
+    LinkRow,       // a link to `name` over `columns` characters of the row
+                   // at the cursor
+  };
+  Kind kind = Kind::Destination;
+  std::string name;  // letters and digits
+  std::string title;
+  double columns = 0;
+};
+
+// A destination of a handle's bytes that the layer does not write itself:
+// a print command, a network printer, a PDF drawn as it is written. The
+// printers room implements it; the handle gathers the writes as for a
+// file and hands them on in blocks.
+class DosDevice {
+ public:
+  virtual ~DosDevice() = default;
+  // Takes `count` more bytes. Returns false when the device failed (with
+  // its reason noted by dosNoteHostError); nothing more is sent to it.
+  virtual bool write(const char* bytes, size_t count) = 0;
+  // Ends the output after its last byte. `failed` tells that a write
+  // failed or was refused: what was sent is then not a whole job (a print
+  // command must not submit it). Returns false when the device failed.
+  virtual bool finish(bool failed) = 0;
+  // Takes `navigation` after the bytes written so far. Returns false when
+  // the device draws no document that holds it (the default).
+  virtual bool navigate(const DosNavigation& /*navigation*/) { return false; }
+};
+
+// Files `device` as a handle for writing. Returns the handle, or -1.
+// Closing the handle (or the end of the program) finishes the device.
+int16_t dosOpenDevice(std::unique_ptr<DosDevice> device);
+
+// From now on the writes of the file handle `handle` go to `device`; the
+// handle keeps its descriptor (its identity for dosHandleId, and its lock)
+// and closes it after the device is finished. Returns false (the device
+// dropped) for a handle that is not an open file handle.
+bool dosAttachDevice(int16_t handle, std::unique_ptr<DosDevice> device);
+
+// Hands `navigation` to the device of `handle` after the bytes written to
+// the handle so far. Returns false (nothing kept) for a handle without a
+// device, a failed one, or a device that draws no document.
+bool dosNavigate(int16_t handle, const DosNavigation& navigation);
+
+// A new descriptor of the open file handle `handle` (close-on-exec, above
+// the standard ones), for a device that writes through it; -1 on failure.
+int dosDuplicateDescriptor(int16_t handle);
+
+// Writes all of `bytes` to the host descriptor `fd` (a pipe to a print
+// command) without raising SIGPIPE. Returns the bytes written; fewer when
+// the host refused more, with the reason noted as `what`.
+size_t dosWriteDescriptor(int fd, const char* bytes, size_t count, const std::string& what);
 
 // The user's files --------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // (path resolution, the handle table, printer ports). Only src/dos includes it.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -52,26 +53,47 @@ bool hostTimeOfDos(uint16_t date, uint16_t time, time_t* result);
 // Printer ports -------------------------------------------------------------
 
 // The port number 1..3 when `path` as a whole is LPT1..LPT3 in any case,
-// else 0.
+// else 0. A port is a device: no file of that name is opened, made or
+// deleted here.
 int portNumber(const char* path);
-
-// What port `n` reaches: FOLIAN_LPTn when set and not empty, else
-// /dev/lp0../dev/lp2.
-std::string portTarget(int n);
 
 // Stopping on a signal -------------------------------------------------------
 
-// The print command `child` is fed by the program: a stop ends it first
-// (up to 8 at a time). forgetChildToStop once it was waited for.
+// Blocks the stop signals for the life of the object, so that the handler
+// never sees the prepared state half written.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// A program started by the run: a stop ends it first (up to 8 at a time).
+// forgetChildToStop once it was waited for or let finish.
 void noteChildToStop(pid_t child);
 void forgetChildToStop(pid_t child);
 
-// The private directory a stop removes (null: none any more).
-void noteDirectoryToRemoveOnStop(const char* hostPath);
+// The private directory a stop removes (null: none any more): its host
+// path and its descriptor, which stays open as long as it is noted.
+void noteDirectoryToRemoveOnStop(const char* hostPath, int dirFd);
+
+// Private directory ------------------------------------------------------------
+
+// When the DOS path `path` names a file of the private directory (the
+// directory's DOS path as dosPrivateDir gave it, then one plain name),
+// stores that name and returns the directory's descriptor; else -1.
+int privateDirectoryFile(const char* path, std::string* name);
+
+// What an ordinary user may still write on the private directory's file
+// system, in bytes. Returns false when there is no private directory or
+// the host cannot tell.
+bool privateDirectoryFreeBytes(uint64_t* bytes);
 
 // Handles -------------------------------------------------------------------
-
-enum class HandleKind { File, Pipe, Socket, Pdf };
 
 // One open DOS handle. Writes gather in `buffer` until it is full or the
 // handle is flushed. Reads of a regular file are served from `readAhead`,
@@ -79,26 +101,13 @@ enum class HandleKind { File, Pipe, Socket, Pdf };
 // do not each cost a system call; the descriptor's position is then ahead
 // of the handle's by what is still unread there.
 struct HostHandle {
-  int fd = -1;
-  HandleKind kind = HandleKind::File;
+  int fd = -1;  // -1 for a device of its own (a print command, a printer)
   bool canRead = false;
   bool canWrite = false;
   bool regularFile = false;  // cannot raise SIGPIPE; reads may go ahead
   bool failed = false;       // a buffered write failed; reported by dosClose
-  pid_t child = -1;          // the print command fed by a Pipe handle
-  // A Socket handle: the port's name and target for the waiting notice, and
-  // how long the printer may take no byte before the notice and before the
-  // write fails (0: never fails).
-  std::string printerName;
-  int64_t noticeMilliseconds = 0;
-  int64_t stallLimitMilliseconds = 0;
-  // A Pdf handle: the PCL gathers in a file of the private directory and
-  // is drawn as PDF when the handle is closed, into a file or for a queue.
-  std::string pclPath;    // host path of the gathered PCL
-  std::string pdfTarget;  // host path of the PDF (a queue: empty)
-  std::string pdfQueue;   // the CUPS queue that gets the PDF ("" default)
-  bool toQueue = false;
-  std::vector<DosNavigation> navigation;  // of the PDF, in the order given
+  // Where the writes go when the layer does not write them itself.
+  std::unique_ptr<DosDevice> device;
   bool termiosSaved = false;
   struct termios savedTermios {};     // restored at close after raw mode
   std::unique_ptr<char[]> buffer;     // pending writes (made at the first write)
@@ -107,16 +116,6 @@ struct HostHandle {
   size_t readAheadFill = 0;           // bytes in readAhead
   size_t readAheadPos = 0;            // first byte of readAhead not yet taken
 };
-
-// Opens printer port `n` (1..3) for writing into `handle`: a host path
-// (appending, created when missing), a print queue or a network printer.
-// Returns false when it cannot be opened.
-bool openPort(int n, HostHandle* handle);
-
-// Ends the print command or network connection of a Pipe or Socket handle
-// after its last byte was written and its descriptor was closed for writing.
-// Returns false when the printer side failed.
-bool finishPort(HostHandle* handle);
 
 // Moves a descriptor above the standard ones (keeping it close-on-exec),
 // so that no file of the layer takes the place of a closed standard input,
@@ -138,16 +137,13 @@ int16_t handleForDescriptor(int fd, bool canRead, bool canWrite);
 // writing the same file waits for the first. Returns the descriptor (above
 // the standard ones, close-on-exec) or -1.
 int openForWriting(const std::string& hostPath, int flags, mode_t mode);
-// Sends `bytes` to a network printer (a Socket handle). While the printer
-// takes nothing for the handle's notice time the console says once that
-// the run waits for it, and the run goes on waiting; when it takes nothing
-// for the handle's stall limit the send gives up. Returns the bytes sent;
-// fewer than `count` when the printer failed or the limit was reached.
-size_t sendToPrinter(const HostHandle& handle, const char* bytes, size_t count);
 
-// Writes all of `bytes` to the handle's descriptor without raising SIGPIPE.
-// Returns the bytes written; fewer than `count` when the host refused more.
-size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count);
+// Writes all of `bytes` to the descriptor `fd` without raising SIGPIPE
+// (unless `regularFile`, which cannot raise it). Returns the bytes
+// written; fewer than `count` when the host refused more, the reason
+// noted as `what`.
+size_t writeToHost(int fd, bool regularFile, const char* bytes, size_t count,
+                   const std::string& what);
 
 // Flushes the pending writes of every open handle (before a wait for a key
 // or another program, so that the printer has every byte of the pages).
@@ -155,29 +151,5 @@ void flushAllHandles();
 
 // Host reasons ------------------------------------------------------------------
 
-// Records why the host refused an open or a write (shown by the program
-// under its own message): `what` (a path, a host and port, "lp") and the
-// system's error text for `error`, or `what` alone when `error` is 0.
+// The same as dosNoteHostError.
 void noteHostError(const std::string& what, int error);
-
-// PDF outputs ------------------------------------------------------------------
-
-// Makes a new file `name` of the private directory for writing (one of the
-// same name is removed first; a link is never followed). Returns its
-// descriptor (above the standard ones) with its host path, or -1.
-int createPrivateFile(const char* name, std::string* hostPath);
-
-// Opens a PDF output into `handle`: the PCL written to it gathers in a
-// private file; finishPdf draws it into the file `pdfPath`, or, with
-// `toQueue`, sends the PDF to the CUPS queue `queue` ("" the default one)
-// through lp without "-o raw", so that CUPS converts it for its printer.
-bool openPdfOutput(const std::string& pdfPath, bool toQueue, const std::string& queue,
-                   HostHandle* handle);
-
-// Draws the gathered PCL of a closed Pdf handle and delivers the PDF.
-// Returns false (with the reason noted) when that fails.
-bool finishPdf(HostHandle* handle);
-
-// The default CUPS queue as `lpstat -d` names it, asked once; empty when
-// there is none or lpstat cannot be run.
-const std::string& defaultPrintQueue();

@@ -91,12 +91,18 @@ bool dropReadAhead(HostHandle* handle) {
   return lseek(handle->fd, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
 }
 
-// Writes the gathered bytes. Returns false, marks the handle failed and
-// drops the bytes when the host does not take them all.
+// Writes the gathered bytes, to the host or to the handle's device.
+// Returns false, marks the handle failed and drops the bytes when they are
+// not all taken. A failed device takes nothing more.
 bool flushHandle(HostHandle* handle) {
   if (handle->bufferFill == 0) return true;
-  size_t written = writeToHost(*handle, handle->buffer.get(), handle->bufferFill);
-  bool complete = written == handle->bufferFill;
+  bool complete;
+  if (handle->device) {
+    complete = !handle->failed && handle->device->write(handle->buffer.get(), handle->bufferFill);
+  } else {
+    complete = writeToHost(handle->fd, handle->regularFile, handle->buffer.get(),
+                           handle->bufferFill, "write") == handle->bufferFill;
+  }
   handle->bufferFill = 0;
   if (!complete) handle->failed = true;
   return complete;
@@ -104,10 +110,15 @@ bool flushHandle(HostHandle* handle) {
 
 // Opens a host file and files it as a handle; -1 on failure. A file opened
 // only for reading is opened without waiting (a FIFO without a writer
-// would hold the open for ever), then read as usual.
-int16_t openHostFile(const std::string& host, int flags, mode_t mode, bool canRead, bool canWrite) {
+// would hold the open for ever), then read as usual. `dirFd` is the
+// directory `host` is relative to (AT_FDCWD: the working directory); a
+// file of the private directory is never reached through a link.
+int16_t openHostFile(int dirFd, const std::string& host, int flags, mode_t mode, bool canRead,
+                     bool canWrite) {
   bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
-  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | (readOnly ? O_NONBLOCK : 0), mode);
+  if (dirFd != AT_FDCWD) flags |= O_NOFOLLOW;
+  int fd =
+      openat(dirFd, host.c_str(), flags | O_CLOEXEC | O_NOCTTY | (readOnly ? O_NONBLOCK : 0), mode);
   if (fd >= 0 && readOnly && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return -1;
@@ -115,9 +126,11 @@ int16_t openHostFile(const std::string& host, int flags, mode_t mode, bool canRe
   return handleForDescriptor(aboveStandard(fd), canRead, canWrite);
 }
 
+// A handle with a host descriptor of its own (also one whose writes go to
+// a device through that descriptor).
 HostHandle* lookupFile(int16_t handle) {
   HostHandle* h = lookup(handle);
-  return h && h->kind == HandleKind::File ? h : nullptr;
+  return h && h->fd >= 0 ? h : nullptr;
 }
 
 bool idOfDescriptor(int fd, DosFileId* id) {
@@ -230,11 +243,6 @@ bool dosConsoleToStandardError() {
   return true;
 }
 
-std::string dosStandardOutputPath() {
-  if (savedStandardOutput < 0) return "";
-  return "/proc/self/fd/" + std::to_string(savedStandardOutput);
-}
-
 int16_t dosOpenStandardOutput() {
   if (savedStandardOutput < 0) return -1;
   int fd = fcntl(savedStandardOutput, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -278,9 +286,16 @@ int16_t dosOpenOutput(const char* path) {
   return handleForDescriptor(fd, false, true);
 }
 
+int16_t dosOpenHostOutput(const std::string& hostPath, bool append, bool create) {
+  int flags = O_WRONLY | (append ? O_APPEND : 0) | (create ? O_CREAT : 0);
+  int fd = openForWriting(hostPath, flags, 0666);
+  if (fd < 0) noteHostError(hostPath, errno);
+  return handleForDescriptor(fd, false, true);
+}
+
 int16_t dosEmptyFile(int16_t handle) {
   HostHandle* h = lookupFile(handle);
-  if (!h || !flushHandle(h) || !dropReadAhead(h)) return -1;
+  if (!h || h->device || !flushHandle(h) || !dropReadAhead(h)) return -1;
   if (!h->regularFile) return 0;  // a device or FIFO has nothing to empty
   if (ftruncate(h->fd, 0) != 0 || lseek(h->fd, 0, SEEK_SET) != 0) return -1;
   return 0;
@@ -293,25 +308,18 @@ bool dosHandleId(int16_t handle, DosFileId* id) {
 
 bool dosPathId(const char* path, DosFileId* id) {
   if (!path || !id || portNumber(path) != 0) return false;
-  std::string host;
-  if (!dosHostPath(path, &host)) return false;
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return false;
+  std::string name;
+  if (int dirFd = privateDirectoryFile(path, &name); dirFd >= 0) {
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  } else {
+    std::string host;
+    if (!dosHostPath(path, &host) || stat(host.c_str(), &st) != 0) return false;
+  }
   id->device = static_cast<uint64_t>(st.st_dev);
   id->inode = static_cast<uint64_t>(st.st_ino);
   return true;
 }
-
-namespace {
-
-int16_t openPortHandle(int port) {
-  auto handle = std::make_unique<HostHandle>();
-  handle->canWrite = true;
-  if (!openPort(port, handle.get())) return -1;
-  return addHandle(std::move(handle));
-}
-
-}  // namespace
 
 int aboveStandard(int fd) {
   if (fd < 0 || fd > STDERR_FILENO) return fd;
@@ -320,14 +328,14 @@ int aboveStandard(int fd) {
   return moved;
 }
 
-size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
-  if (handle.kind == HandleKind::Socket) return sendToPrinter(handle, bytes, count);
+size_t writeToHost(int fd, bool regularFile, const char* bytes, size_t count,
+                   const std::string& what) {
   // A print command or a pipe reader that has gone away must not end the
-  // program with SIGPIPE: the signal is held while the handle is written,
-  // and one it raised is taken back before it is let through.
+  // program with SIGPIPE: the signal is held while the descriptor is
+  // written, and one it raised is taken back before it is let through.
   sigset_t pipeSignal;
   sigset_t previousMask;
-  bool holdSignal = !handle.regularFile;
+  bool holdSignal = !regularFile;
   bool pipeBroken = false;
   if (holdSignal) {
     sigemptyset(&pipeSignal);
@@ -336,11 +344,11 @@ size_t writeToHost(const HostHandle& handle, const char* bytes, size_t count) {
   }
   size_t done = 0;
   while (done < count) {
-    ssize_t n = write(handle.fd, bytes + done, count - done);
+    ssize_t n = write(fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       pipeBroken = n < 0 && errno == EPIPE;
-      noteHostError("write", n < 0 ? errno : ENOSPC);
+      noteHostError(what, n < 0 ? errno : ENOSPC);
       break;
     }
     done += static_cast<size_t>(n);
@@ -367,23 +375,31 @@ int16_t dosOpen(const char* path, int16_t access) {
   // Only the low byte reaches DOS; its sharing bits mean nothing here.
   int mode = access & 7;
   if (mode > kDosReadWrite) return -1;
-  if (int port = portNumber(path)) {
-    return mode == kDosRead ? -1 : openPortHandle(port);
+  // A port is a device of the printers room: never a file of that name.
+  if (portNumber(path) != 0) return -1;
+  int flags = mode == kDosRead ? O_RDONLY : mode == kDosWrite ? O_WRONLY : O_RDWR;
+  // A file of the private directory is reached through its descriptor, so
+  // that a directory swapped in behind the run is never read.
+  std::string name;
+  if (int dirFd = privateDirectoryFile(path, &name); dirFd >= 0) {
+    return openHostFile(dirFd, name, flags, 0, mode != kDosWrite, mode != kDosRead);
   }
   std::string host;
   if (!dosHostPath(path, &host)) return -1;
-  int flags = mode == kDosRead ? O_RDONLY : mode == kDosWrite ? O_WRONLY : O_RDWR;
-  return openHostFile(host, flags, 0, mode != kDosWrite, mode != kDosRead);
+  return openHostFile(AT_FDCWD, host, flags, 0, mode != kDosWrite, mode != kDosRead);
 }
 
 int16_t dosCreate(const char* path, uint16_t attributes) {
-  if (!path) return -1;
-  // A port is a device: "creating" it opens it without emptying it.
-  if (int port = portNumber(path)) return openPortHandle(port);
+  if (!path || portNumber(path) != 0) return -1;
+  mode_t mode = (attributes & 1) ? 0444 : 0666;  // attribute bit 0: read-only
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+  std::string name;
+  if (int dirFd = privateDirectoryFile(path, &name); dirFd >= 0) {
+    return openHostFile(dirFd, name, flags, mode & 0600, false, true);
+  }
   std::string host;
   if (!dosHostPath(path, &host)) return -1;
-  mode_t mode = (attributes & 1) ? 0444 : 0666;  // attribute bit 0: read-only
-  return openHostFile(host, O_WRONLY | O_CREAT | O_TRUNC, mode, false, true);
+  return openHostFile(AT_FDCWD, host, flags, mode, false, true);
 }
 
 int16_t dosFlush(int16_t handle) {
@@ -397,15 +413,22 @@ int16_t dosClose(int16_t handle) {
   if (!h) return -1;
   bool ok = flushHandle(h) && !h->failed;
   if (h->termiosSaved) tcsetattr(h->fd, TCSANOW, &h->savedTermios);
-  if (h->kind == HandleKind::File) {
-    // Linux releases the descriptor even when close reports an error, so
-    // it is never retried; the error still means lost data.
-    if (close(h->fd) != 0 && errno != EINTR) ok = false;
-  } else if (!finishPort(h)) {
-    ok = false;
-  }
+  // The device ends first: it may still write through the descriptor,
+  // which keeps the file's lock until the last byte is out.
+  if (h->device && !h->device->finish(h->failed)) ok = false;
+  // Linux releases the descriptor even when close reports an error, so
+  // it is never retried; the error still means lost data.
+  if (h->fd >= 0 && close(h->fd) != 0 && errno != EINTR) ok = false;
   handleTable()[static_cast<size_t>(handle - kFirstHandle)].reset();
   return ok ? 0 : -1;
+}
+
+void dosAbandon(int16_t handle) {
+  HostHandle* h = lookup(handle);
+  if (!h) return;
+  h->bufferFill = 0;
+  h->failed = true;
+  dosClose(handle);
 }
 
 int32_t dosRead(int16_t handle, void* buffer, uint16_t count) {
@@ -538,25 +561,47 @@ void noteHostError(const std::string& what, int error) {
   lastHostError() = error != 0 ? what + ": " + std::strerror(error) : what;
 }
 
+void dosNoteHostError(const std::string& what, int error) { noteHostError(what, error); }
+
 const std::string& dosLastHostError() { return lastHostError(); }
 
-bool dosNavigate(int16_t handle, const DosNavigation& navigation) {
-  HostHandle* h = lookup(handle);
-  // A bounded number: a stranger's run of names cannot take the memory.
-  if (h == nullptr || h->kind != HandleKind::Pdf || h->navigation.size() >= 1000000) return false;
-  if (!flushHandle(h)) return false;
-  const off_t at = lseek(h->fd, 0, SEEK_CUR);
-  if (at < 0) return false;
-  h->navigation.push_back(navigation);
-  h->navigation.back().offset = static_cast<uint64_t>(at);
+// Devices --------------------------------------------------------------------
+
+int16_t dosOpenDevice(std::unique_ptr<DosDevice> device) {
+  if (!device) return -1;
+  auto handle = std::make_unique<HostHandle>();
+  handle->canWrite = true;
+  handle->device = std::move(device);
+  int16_t number = addHandle(std::move(handle));
+  // A device's code may keep objects of its own whose destructors run at
+  // exit (fonts, for one); a hook set now runs before them.
+  if (number >= 0) std::atexit(closeAllAtExit);
+  return number;
+}
+
+bool dosAttachDevice(int16_t handle, std::unique_ptr<DosDevice> device) {
+  HostHandle* h = lookupFile(handle);
+  if (!h || !device || h->device || !h->canWrite || !flushHandle(h)) return false;
+  h->device = std::move(device);
+  std::atexit(closeAllAtExit);
   return true;
 }
 
-int16_t dosOpenPdf(const std::string& hostPath) {
-  auto handle = std::make_unique<HostHandle>();
-  handle->canWrite = true;
-  if (!openPdfOutput(hostPath, false, "", handle.get())) return -1;
-  return addHandle(std::move(handle));
+bool dosNavigate(int16_t handle, const DosNavigation& navigation) {
+  HostHandle* h = lookup(handle);
+  // The device has every byte written before the navigation.
+  if (!h || !h->device || h->failed || !flushHandle(h)) return false;
+  return h->device->navigate(navigation);
+}
+
+int dosDuplicateDescriptor(int16_t handle) {
+  HostHandle* h = lookupFile(handle);
+  if (!h) return -1;
+  return fcntl(h->fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+}
+
+size_t dosWriteDescriptor(int fd, const char* bytes, size_t count, const std::string& what) {
+  return writeToHost(fd, false, bytes, count, what);
 }
 
 bool dosHandleHostPath(int16_t handle, std::string* hostPath) {

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,29 +30,69 @@ int copiesMade = 0;
 // How long a FIFO named on the command line may take to get its writer.
 constexpr int kWriterWaitMilliseconds = 5000;
 
-size_t readSome(int fd, char* buffer, size_t size) {
+constexpr char kInputLimitVariable[] = "FOLIAN_MAX_INPUT";
+uint64_t inputLimitSet = 0;  // by dosSetInputLimit; 0: not set
+
+// Reads up to `size` bytes. Returns the count, 0 at the end, -1 on failure.
+ssize_t readSome(int fd, char* buffer, size_t size) {
   for (;;) {
     ssize_t n = read(fd, buffer, size);
-    if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) return 0;
+    if (n >= 0 || errno != EINTR) return n;
   }
 }
 
-// Copies `from` to a new file of the private directory. Returns the copy's
-// host path, or an empty text when it could not be made or written (a
-// partial copy is removed).
-std::string copyToPrivate(int from, int firstByte, bool waitForWriter = false) {
+// The host's words for the last failure, without what it was about.
+std::string hostReason() {
+  const std::string& text = dosLastHostError();
+  size_t colon = text.rfind(": ");
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+// Copies `from` to a new file of the private directory, at most `limit`
+// bytes and at most what its file system has free. Returns 0 with the
+// copy's DOS path in `*copy`, kDosCannotKeep (the reason noted) when the
+// text could not be kept whole, or kDosAccessDenied when no copy could be
+// begun. A partial copy is removed.
+int16_t copyToPrivate(int from, int firstByte, uint64_t limit, std::string* copy,
+                      bool waitForWriter = false) {
   const std::string& dir = dosPrivateDir();
-  if (dir.empty()) return "";
+  if (dir.empty()) return kDosAccessDenied;
   const std::string name = "INPUT" + std::to_string(++copiesMade);
   // Made through the private directory's own descriptor: a directory
   // swapped in behind the run is never written.
   int16_t to = dosCreatePrivate(name.c_str());
-  if (to < 0) return "";
+  if (to < 0) return kDosAccessDenied;
+  // The copy stops short of filling the file system: the room for it is
+  // what an ordinary user may still write there.
+  uint64_t room = limit;
+  bool roomIsFreeSpace = false;
+  if (uint64_t free = 0; privateDirectoryFreeBytes(&free) && free < room) {
+    room = free;
+    roomIsFreeSpace = true;
+  }
+  std::string reason;
+  uint64_t kept = 0;
+  auto keep = [&](const char* bytes, size_t count) {
+    if (count > room - kept) {
+      reason = roomIsFreeSpace
+                   ? "larger than the " + std::to_string(room) +
+                         " bytes free for the run's temporary files"
+                   : "larger than the input limit of " + std::to_string(room) + " bytes" +
+                         (inputLimitSet != 0 ? std::string()
+                                             : std::string(" (") + kInputLimitVariable + ")");
+      return false;
+    }
+    kept += count;
+    if (dosWrite(to, bytes, static_cast<uint16_t>(count)) == static_cast<int32_t>(count)) {
+      return true;
+    }
+    reason = "cannot keep a copy: " + hostReason();
+    return false;
+  };
   bool ok = true;
   if (firstByte >= 0) {
     char byte = static_cast<char>(firstByte);
-    ok = dosWrite(to, &byte, 1) == 1;
+    ok = keep(&byte, 1);
   }
   char buffer[32768];
   // A FIFO read without waiting ends at once while it has no writer; its
@@ -67,16 +108,26 @@ std::string copyToPrivate(int from, int firstByte, bool waitForWriter = false) {
       if (ready <= 0) break;
       wait = -1;
     }
-    size_t n = readSome(from, buffer, sizeof buffer);
+    ssize_t n = readSome(from, buffer, sizeof buffer);
+    if (n < 0) {
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
     if (n == 0) break;
-    ok = dosWrite(to, buffer, static_cast<uint16_t>(n)) == static_cast<int32_t>(n);
+    ok = keep(buffer, static_cast<size_t>(n));
   }
-  if (dosClose(to) != 0) ok = false;
+  if (dosClose(to) != 0 && ok) {
+    reason = "cannot keep a copy: " + hostReason();
+    ok = false;
+  }
   if (!ok) {
     dosDeletePrivate(name.c_str());
-    return "";
+    noteHostError(reason, 0);
+    return kDosCannotKeep;
   }
-  return joinPath(dir, name, '\\');
+  *copy = joinPath(dir, name, '\\');
+  return 0;
 }
 
 void stampNow(uint16_t* date, uint16_t* time) {
@@ -127,11 +178,14 @@ std::string dosFileProblem(const char* path) {
 
 int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, uint16_t* time) {
   std::string copy;
+  uint64_t limit = 0;
+  if (!dosInputLimit(&limit)) return kDosCannotKeep;
+  int16_t result;
   if (path == nullptr) {
     // The text is taken from standard input; a key wait reads the
     // terminal from now on.
     dosStandardInputHasText();
-    copy = copyToPrivate(STDIN_FILENO, peekedByte);
+    result = copyToPrivate(STDIN_FILENO, peekedByte, limit, &copy);
     peekedByte = -1;
     dosKeysFromTerminal();
   } else {
@@ -147,13 +201,64 @@ int16_t dosCopyInput(const char* path, std::string* copyPath, uint16_t* date, ui
       return kDosAccessDenied;
     }
     fcntl(from, F_SETFL, fcntl(from, F_GETFL) & ~O_NONBLOCK);
-    copy = copyToPrivate(from, -1, S_ISFIFO(st.st_mode));
+    result = copyToPrivate(from, -1, limit, &copy, S_ISFIFO(st.st_mode));
     close(from);
   }
-  if (copy.empty()) return kDosAccessDenied;
+  if (result != 0) return result;
   *copyPath = copy;
   stampNow(date, time);
   return 0;
+}
+
+bool dosParseSize(const char* text, uint64_t* bytes) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  constexpr uint64_t kLargest = uint64_t{1} << 62;
+  uint64_t value = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > kLargest) return false;
+  }
+  int shift = 0;
+  switch (upperAscii(*p)) {
+    case '\0':
+      break;
+    case 'K':
+      shift = 10;
+      break;
+    case 'M':
+      shift = 20;
+      break;
+    case 'G':
+      shift = 30;
+      break;
+    default:
+      return false;
+  }
+  if (*p != '\0' && p[1] != '\0') return false;
+  if (value == 0 || value > (kLargest >> shift)) return false;
+  *bytes = value << shift;
+  return true;
+}
+
+void dosSetInputLimit(uint64_t bytes) { inputLimitSet = bytes; }
+
+bool dosInputLimit(uint64_t* bytes) {
+  if (inputLimitSet != 0) {
+    *bytes = inputLimitSet;
+    return true;
+  }
+  const char* value = std::getenv(kInputLimitVariable);
+  if (value == nullptr || *value == '\0') {
+    *bytes = kDosDefaultInputLimit;
+    return true;
+  }
+  if (dosParseSize(value, bytes)) return true;
+  // The value is not repeated: it could hold anything.
+  noteHostError(std::string(kInputLimitVariable) +
+                    " is not a size (a number of bytes, or of KiB, MiB or GiB with K, M or G)",
+                0);
+  return false;
 }
 
 bool dosIsHostFileSpec(const char* argument) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "ascii/ascii.h"
@@ -135,29 +136,24 @@ int16_t dosGetCurrentDrive() { return 2; }
 
 bool dosSameFile(const char* pathA, const char* pathB) {
   if (!pathA || !pathB) return false;
-  std::string hostA;
-  std::string hostB;
-  int portA = portNumber(pathA);
-  int portB = portNumber(pathB);
-  if (portA != 0) {
-    hostA = portTarget(portA);
-  } else if (!dosHostPath(pathA, &hostA)) {
-    return false;
+  DosFileId a;
+  DosFileId b;
+  return dosPathId(pathA, &a) && dosPathId(pathB, &b) && a == b;
+}
+
+int portNumber(const char* path) {
+  if (!path || std::strlen(path) != 4 || !equalIgnoringCase(std::string_view(path, 3), "LPT")) {
+    return 0;
   }
-  if (portB != 0) {
-    hostB = portTarget(portB);
-  } else if (!dosHostPath(pathB, &hostB)) {
-    return false;
-  }
-  struct stat a;
-  struct stat b;
-  if (stat(hostA.c_str(), &a) != 0 || stat(hostB.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  if (path[3] < '1' || path[3] > '3') return 0;
+  return path[3] - '0';
 }
 
 int16_t dosDelete(const char* path) {
   if (!path) return kDosFileNotFound;
   if (portNumber(path) != 0) return kDosAccessDenied;  // a device is not deleted
+  std::string name;
+  if (privateDirectoryFile(path, &name) >= 0) return dosDeletePrivate(name.c_str());
   std::string host;
   if (!dosHostPath(path, &host)) return kDosPathNotFound;
   if (unlink(host.c_str()) == 0) return 0;

@@ -8,11 +8,13 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ascii/ascii.h"
@@ -80,7 +82,7 @@ bool makeUnder(const std::string& base) {
   privateDos = "C:" + host;
   useSeparator(&privateDos, '\\');
   privateOwner = getpid();
-  noteDirectoryToRemoveOnStop(privateHost.c_str());
+  noteDirectoryToRemoveOnStop(privateHost.c_str(), privateFd);
   return true;
 }
 
@@ -100,7 +102,7 @@ const std::string& dosPrivateDir() {
 
 void dosRemovePrivateDir() {
   if (privateHost.empty()) return;
-  noteDirectoryToRemoveOnStop(nullptr);
+  noteDirectoryToRemoveOnStop(nullptr, -1);
   if (privateOwner == getpid()) {
     // Emptied through its own descriptor; removed by its path only while
     // that path still names it.
@@ -151,10 +153,44 @@ int16_t dosDeletePrivate(const char* name) {
   return errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
 }
 
-int createPrivateFile(const char* name, std::string* hostPath) {
-  if (!plainName(name) || dosPrivateDir().empty()) return -1;
-  unlinkat(privateFd, name, 0);
-  int fd = openat(privateFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0 && hostPath != nullptr) *hostPath = joinPath(privateHost, name, '/');
-  return aboveStandard(fd);
+bool privateDirectoryFreeBytes(uint64_t* bytes) {
+  struct statvfs st;
+  if (privateFd < 0 || fstatvfs(privateFd, &st) != 0) return false;
+  *bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  return true;
+}
+
+int privateDirectoryFile(const char* path, std::string* name) {
+  if (privateFd < 0 || path == nullptr || privateDos.empty()) return -1;
+  // The path as dosPrivateDir gave it (the run's copies are named so), in
+  // any case, then one plain name.
+  const size_t length = privateDos.size();
+  if (std::strlen(path) <= length + 1 || !isSeparator(path[length]) ||
+      !equalIgnoringCase(std::string_view(path, length), privateDos)) {
+    return -1;
+  }
+  const char* rest = path + length + 1;
+  for (const char* p = rest; *p; ++p) {
+    if (isSeparator(*p)) return -1;
+  }
+  if (!plainName(rest)) return -1;
+  *name = rest;
+  // As everywhere, a name that is not there exactly is found ignoring case.
+  struct stat st;
+  if (fstatat(privateFd, rest, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    int fd = openat(privateFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (d == nullptr && fd >= 0) close(fd);
+    std::string found;
+    while (d != nullptr) {
+      dirent* e = readdir(d);
+      if (e == nullptr) break;
+      if (equalIgnoringCase(e->d_name, rest) && (found.empty() || found > e->d_name)) {
+        found = e->d_name;
+      }
+    }
+    if (d != nullptr) closedir(d);
+    if (!found.empty()) *name = found;
+  }
+  return privateFd;
 }

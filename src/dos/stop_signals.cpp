@@ -1,14 +1,16 @@
-// DOS service layer: stopping a run on INT, TERM and HUP. The handler ends
-// the print commands still being fed, so that none of them submits the
-// part of a job it has as a whole one, removes the private directory with
-// the spool files in it, says on the console that the run was stopped and
-// ends the program with 128 + the signal number. It does all of this with
-// calls that are safe in a signal handler, from state prepared beforehand.
+// DOS service layer: stopping a run on any signal that would end it. The
+// handler ends the programs the run started and still feeds (the print
+// commands), so that none of them submits the part of a job it has as a
+// whole one, removes the private directory with the spool files in it,
+// says on the console that the run was stopped and ends the program with
+// 128 + the signal number. It does all of this with calls that are safe in
+// a signal handler, from state prepared beforehand.
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,7 +22,20 @@
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program and that a user, a
+// terminal, a job control or a resource limit sends to a run; the signals
+// of a fault in the program itself (SEGV, BUS, ...) are left alone.
+struct StopSignal {
+  int number;
+  const char* line;  // what the console says
+};
+constexpr StopSignal kStopSignals[] = {
+    {SIGINT, "\nRun Stopped By SIGINT\n"},   {SIGTERM, "\nRun Stopped By SIGTERM\n"},
+    {SIGHUP, "\nRun Stopped By SIGHUP\n"},   {SIGQUIT, "\nRun Stopped By SIGQUIT\n"},
+    {SIGUSR1, "\nRun Stopped By SIGUSR1\n"}, {SIGUSR2, "\nRun Stopped By SIGUSR2\n"},
+    {SIGALRM, "\nRun Stopped By SIGALRM\n"}, {SIGXCPU, "\nRun Stopped By SIGXCPU\n"},
+    {SIGXFSZ, "\nRun Stopped By SIGXFSZ\n"},
+};
 constexpr int kMaxChildren = 8;
 constexpr int kChildGraceMilliseconds = 3000;  // for a print command to cancel its job
 
@@ -31,22 +46,10 @@ volatile sig_atomic_t children[kMaxChildren] = {};
 // none. Written only with the stop signals blocked.
 char privateDirectory[4096] = {};
 volatile sig_atomic_t privateDirectoryOwner = 0;
-
-// Blocks the stop signals for the life of the object, so that the handler
-// never sees the prepared state half written.
-class StopSignalsHeld {
- public:
-  StopSignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int number : kStopSignals) sigaddset(&set, number);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
+// Its descriptor, open from its making: the directory is emptied through
+// it, never through the path, which another user may have pointed
+// elsewhere in a TMPDIR writable by all.
+volatile sig_atomic_t privateDirectoryFd = -1;
 
 void writeConsole(const char* text) {
   size_t length = std::strlen(text);
@@ -97,11 +100,11 @@ void stopChildren() {
 }
 
 // Removes the files in the private directory (links are removed, never
-// followed) and the directory.
+// followed), then the directory while its path still names it.
 void removePrivateDirectory() {
   if (privateDirectory[0] == '\0' || privateDirectoryOwner != getpid()) return;
-  int fd = open(privateDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
+  const int fd = privateDirectoryFd;
+  if (fd >= 0 && lseek(fd, 0, SEEK_SET) == 0) {
     alignas(8) char entries[8192];
     ssize_t n;
     while ((n = getdents64(fd, entries, sizeof entries)) > 0) {
@@ -113,27 +116,28 @@ void removePrivateDirectory() {
         unlinkat(fd, name, 0);
       }
     }
-    close(fd);
   }
-  rmdir(privateDirectory);
+  struct stat made;
+  struct stat named;
+  if (fd >= 0 && fstat(fd, &made) == 0 &&
+      fstatat(AT_FDCWD, privateDirectory, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      made.st_dev == named.st_dev && made.st_ino == named.st_ino) {
+    rmdir(privateDirectory);
+  }
   privateDirectory[0] = '\0';
 }
 
-const char* signalName(int number) {
-  switch (number) {
-    case SIGINT:
-      return "\nRun Stopped By SIGINT\n";
-    case SIGTERM:
-      return "\nRun Stopped By SIGTERM\n";
-    default:
-      return "\nRun Stopped By SIGHUP\n";
+const char* signalLine(int number) {
+  for (const StopSignal& stop : kStopSignals) {
+    if (stop.number == number) return stop.line;
   }
+  return "\nRun Stopped\n";
 }
 
 void stopRun(int number) {
   stopChildren();
   removePrivateDirectory();
-  writeConsole(signalName(number));
+  writeConsole(signalLine(number));
   _exit(128 + number);
 }
 
@@ -143,15 +147,24 @@ void dosCatchStopSignals() {
   struct sigaction action = {};
   action.sa_handler = stopRun;
   sigemptyset(&action.sa_mask);
-  for (int number : kStopSignals) sigaddset(&action.sa_mask, number);
-  for (int number : kStopSignals) {
+  for (const StopSignal& stop : kStopSignals) sigaddset(&action.sa_mask, stop.number);
+  for (const StopSignal& stop : kStopSignals) {
     struct sigaction current;
     // A signal ignored when the program starts (a job started with "&" or
     // under nohup) stays ignored.
-    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    sigaction(number, &action, nullptr);
+    if (sigaction(stop.number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(stop.number, &action, nullptr);
   }
 }
+
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const StopSignal& stop : kStopSignals) sigaddset(&set, stop.number);
+  sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 void noteChildToStop(pid_t child) {
   StopSignalsHeld held;
@@ -170,10 +183,12 @@ void forgetChildToStop(pid_t child) {
   }
 }
 
-void noteDirectoryToRemoveOnStop(const char* hostPath) {
+void noteDirectoryToRemoveOnStop(const char* hostPath, int dirFd) {
   StopSignalsHeld held;
   privateDirectory[0] = '\0';
+  privateDirectoryFd = -1;
   if (!hostPath || std::strlen(hostPath) >= sizeof privateDirectory) return;
   std::strcpy(privateDirectory, hostPath);
+  privateDirectoryFd = dirFd;
   privateDirectoryOwner = getpid();
 }

@@ -6,9 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,8 +16,6 @@
 
 #include "dos/dos.h"
 #include "dos/dos_host.h"
-
-extern char** environ;
 
 namespace {
 
@@ -226,22 +222,17 @@ std::string dosOwningPackage(const std::string& hostPath) {
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // dpkg-query takes each name as a pattern; the answer is matched against
   // the names exactly below, so a name holding "*" finds nothing else.
-  std::vector<char*> argv = {const_cast<char*>("dpkg-query"), const_cast<char*>("-S")};
-  for (std::string& n : names) argv.push_back(n.data());
-  argv.push_back(nullptr);
-  pid_t child = -1;
-  const int failed = posix_spawnp(&child, "dpkg-query", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  DosProgram query;
+  query.args = {"dpkg-query", "-S"};
+  query.args.insert(query.args.end(), names.begin(), names.end());
+  query.output = pipeFds[1];
+  query.error = kDosNullStream;
+  const int32_t child = dosStartProgram(query);
   close(pipeFds[1]);
   std::string output;
-  if (failed == 0) {
+  if (child > 0) {
     char buffer[4096];
     for (;;) {
       const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
@@ -249,11 +240,10 @@ std::string dosOwningPackage(const std::string& hostPath) {
       if (n <= 0 || output.size() > (1 << 20)) break;
       output.append(buffer, static_cast<size_t>(n));
     }
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
   }
+  // Closed before the wait: an answer too long to read ends dpkg-query.
   close(pipeFds[0]);
+  if (child > 0) dosWaitProgram(child);
   // Lines "package[, package...]: /path"; diversion lines are not owners.
   size_t start = 0;
   while (start < output.size()) {

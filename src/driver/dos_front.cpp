@@ -136,6 +136,9 @@ int runFolian(int argc, char** argv, TextTaking taking) {
   // FOLIAN.EXE's /A is the record in the program, never the user's file
   // (also after a folian run in the same process).
   useUserAltFont(false);
+  // Its input limit is FOLIAN_MAX_INPUT's or the default (also after a
+  // folian run in the same process).
+  dosSetInputLimit(0);
   if (int status = answerHostQuestion(argc, argv); status >= 0) return status;
   // With /O- the listing goes to standard output: the console, banner
   // first, goes to standard error.
@@ -167,10 +170,15 @@ int runFolian(int argc, char** argv, TextTaking taking) {
   recomputeFontGeometry();
   char standardInput[] = "-";
   char* fromInput[] = {standardInput};
-  if (first >= argc && dosStandardInputHasText()) {
-    expandFileSpecs(1, fromInput, s.alphabetizeMode);
-  } else {
-    expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
+  const bool kept = first >= argc && dosStandardInputHasText()
+                        ? expandFileSpecs(1, fromInput, s.alphabetizeMode)
+                        : expandFileSpecs(argc - first, argv + first, s.alphabetizeMode);
+  if (!kept) {
+    // Standard input or a FIFO larger than the limit or the room for it:
+    // nothing is printed, and the run is not told as a success.
+    releaseOptionsAndFiles();
+    dosRemovePrivateDir();
+    return 255;
   }
   DosFront front;
   return printListing(front, taking);

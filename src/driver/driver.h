@@ -30,6 +30,7 @@ enum class Refusal : uint8_t {
   ColumnRangeWidth,    // an /RC range wider than a column
   LinesWithIndent,     // /L given with /IT or /IB
   UnknownRevision,     // --changes names no revision of a file's repository
+  UnknownLanguage,     // /Y names a language the highlighter does not know
 };
 
 struct OptionError {
@@ -37,7 +38,9 @@ struct OptionError {
   char letter = '\0';  // the option refused, as read (upper case); none for the FOLIAN text
   int width = 0;       // ColumnRangeWidth: the /RC range's width
   int allowed = 0;     // ColumnRangeWidth: the characters a column holds
-  std::string name;    // HeaderNotRegular, MacroPath and UnknownRevision: the name as given
+  // HeaderNotRegular, MacroPath, UnknownLanguage and UnknownRevision: the
+  // name as given.
+  std::string name;
   std::string reason;  // UnknownRevision: the repository's words, for standard error
 };
 
@@ -178,6 +181,39 @@ struct ContentsEntry {
 // it would reach them. A line never wraps; one wider than `width` (a
 // column too narrow for the numbers) is cut by the engine.
 std::string contentsText(const std::vector<ContentsEntry>& entries, int width);
+
+// The highlighting of the reconciliation: with highlightMode on, loads the
+// highlighter; when it cannot be had, highlighting is off (unless
+// highlightQuiet, "\nIgnoring Syntax Highlighting /Y Option\n" is added to
+// *notes and the reason goes to standard error); a language named by /Y is
+// refused when the highlighter does not know it, else taken as the library
+// names it. Colours are dropped unless the output is drawn as PDF. Returns
+// false with the refusal in *error.
+bool reconcileHighlighting(OptionError* error, std::string* notes);
+
+// Prints the languages the highlighter knows, one a line with its section
+// ("C++  Sources"), to standard output; when the highlighter cannot be
+// had, says so on standard error. Returns the exit status, 0 or 1.
+int printLanguages();
+
+// The folian command's highlighting, before its options are read: on by
+// default for every file whose name or first line tells its language,
+// quietly plain when the highlighter cannot be had (highlightByDefault);
+// off with --no-highlight (noHighlighting). -E and --highlight[=LANG] are
+// the options "/Y" and "/YLANG"; --color sets highlightColour.
+void highlightByDefault();
+void noHighlighting();
+
+// The name a listed file's language is told by: the name /Y@ gave, else
+// its own name as the host spells it, or the name a copied input goes by
+// ("STDIN"); no directory.
+struct FileEntry;
+std::string languageFileName(const FileEntry* entry);
+
+// Whether the run highlights any file of the list (FilesSlot): the job
+// header then selects a face with bold and italic. Reads the first line
+// of files whose name tells no language.
+bool anyFileHighlighted();
 
 // Usage screen ----------------------------------------------------------------
 

@@ -423,6 +423,24 @@ bool applyCopies(const char*, int32_t number, OptionError*) {
   return true;
 }
 
+// Syntax highlighting: each file in the language of its name or its first
+// line ("/Y"), told by the name given instead of the file's own ("/Y@name",
+// for standard input), or every file in the language named ("/Ylang",
+// checked by the reconciliation, which loads the highlighter).
+bool applyHighlight(const char* value, int32_t, OptionError*) {
+  PrintSettings& s = settings;
+  s.highlightLanguage[0] = '\0';
+  s.highlightName[0] = '\0';
+  if (value[0] == '@') {
+    copyText(s.highlightName, value + 1, kLanguageNameSize);
+  } else {
+    copyText(s.highlightLanguage, value, kLanguageNameSize);
+  }
+  s.highlightMode = s.highlightLanguage[0] == '\0' ? kHighlightByName : kHighlightNamed;
+  s.highlightQuiet = 0;
+  return true;
+}
+
 bool applyAlphabetize(const char* value, int32_t number, OptionError* error) {
   const char c = upperAscii(value[0]);
   if (number == -1 || number == 1 || c == 'A') {
@@ -465,6 +483,7 @@ constexpr OptionRow kOptions[] = {
     {'V', OptionValue::Ignored, 0, 0, "no value", nullptr, applyWrapMarks},
     {'W', OptionValue::OptionalNumber, 0, 40, nullptr, nullptr, applyWrap},
     {'X', OptionValue::Number, 1, 32767, nullptr, nullptr, applyCopies},
+    {'Y', OptionValue::Text, 0, kLanguageNameSize + 1, "a language", nullptr, applyHighlight},
     {'Z', OptionValue::Choice, 0, 0, "A or F", nullptr, applyAlphabetize},
 };
 

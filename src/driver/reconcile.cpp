@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "files/files.h"
 #include "output/output.h"
+#include "printers/printers.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
 
@@ -185,6 +186,8 @@ bool reconcileOptions(OptionError* error, std::string* notes) {
   if (!s.tabStopsOn && !s.expandTabsOn) s.tabStopsOn = 1;
   if (s.outputKind == -1) s.outputKind = 0;
 
+  if (!reconcileHighlighting(error, notes)) return false;
+
   return reconcileGeometry(Templates::Compile, error, notes);
 }
 
@@ -212,7 +215,7 @@ void printRunSummary() {
     std::printf("      Output To %s %s\n", s.outputKind == 0 ? "Printer" : "File",
                 s.outputName.c_str());
     if (s.outputKind == 0) {
-      const std::string pdf = dosPortPdfDestination(s.outputName.c_str());
+      const std::string pdf = printerPortPdfDestination(s.outputName.back() - '0');
       if (!pdf.empty()) std::printf("      %s Goes To %s\n", s.outputName.c_str(), pdf.c_str());
     }
   }
@@ -256,4 +259,8 @@ void printRunSummary() {
     std::printf("      %2d Lines Of Header Information\n", s.headerLineCount);
   }
   if (s.macroFileOn) std::printf("      Enable Auto Macro File %s\n", s.macroFilePath);
+  if (s.highlightMode == kHighlightByName) std::printf("      Syntax Highlighting\n");
+  if (s.highlightMode == kHighlightNamed) {
+    std::printf("      Syntax Highlighting As %s\n", s.highlightLanguage);
+  }
 }

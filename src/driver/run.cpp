@@ -13,11 +13,14 @@
 #include "driver/internal.h"
 #include "engine/engine.h"
 #include "files/files.h"
+#include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
 #include "titles/titles.h"
 
 namespace {
+
+constexpr int kCourierTypeface = 4099;
 
 // What one run keeps from file to file, made fresh for every run (a
 // program that calls the driver again, as the fuzz targets do, starts from
@@ -241,6 +244,9 @@ int printFile(RunState& run, const FileEntry* entry, size_t index) {
                 dosConsoleIsTerminal() ? "       " : " ");
   }
 
+  if (s.highlightMode != kHighlightOff) {
+    setFileLanguage(chooseFileLanguage(languageFileName(entry).c_str(), s.inputHandle));
+  }
   beginFile();
   if (run.tells && dosConsoleIsTerminal()) std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
 
@@ -538,6 +544,7 @@ int stopRun(int status) {
   if (settings.inputHandle > 0) dosClose(settings.inputHandle);
   settings.inputHandle = -1;
   releaseEngineBuffers();
+  releaseHighlightedText();
   releaseOptionsAndFiles();
   std::fflush(stdout);
   return status;
@@ -568,13 +575,30 @@ int buildJobHeader() {
   if (s.paper != Paper::Letter) {
     std::snprintf(size, sizeof size, "%da", paperFacts(s.paper).pclSizeCode);
   }
-  int length =
-      std::snprintf(scratchBuffer, kScratchSize,
-                    "\x1b"
-                    "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH",
-                    size, s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin,
-                    s.fontSymbolSet, s.fontPitch, s.fontPoint, static_cast<unsigned>(s.fontStyle),
-                    static_cast<int>(s.fontWeight), s.fontTypeface, s.hmi);
+  // A highlighted listing prints in Courier, which has bold, italic and
+  // bold italic at any pitch and height; its plain text is the upright
+  // medium face, in the listing's symbol set, pitch and height.
+  const bool faces = s.highlightJob != 0;
+  const unsigned style = faces ? 0 : static_cast<unsigned>(s.fontStyle);
+  const int weight = faces ? 0 : static_cast<int>(s.fontWeight);
+  const int typeface = faces ? kCourierTypeface : s.fontTypeface;
+  // Colour output (PDF only) defines the text colours it uses.
+  char palette[8 * 24] = "";
+  if (faces && s.highlightColour) {
+    size_t used = 0;
+    for (uint8_t c = 0; c < 8; ++c) {
+      const uint32_t rgb = highlightColourRgb(c);
+      used += static_cast<size_t>(std::snprintf(palette + used, sizeof palette - used,
+                                                "\x1b*v%ua%ub%uc%uI", rgb >> 16, rgb >> 8 & 0xFF,
+                                                rgb & 0xFF, static_cast<unsigned>(c)));
+    }
+  }
+  int length = std::snprintf(
+      scratchBuffer, kScratchSize,
+      "\x1b"
+      "E\x1b&l%sl%dh1o%ds%2.4fc%df%dE\x1b(%s\x1b(s%2.2fh%2.2fv%ds%db%dT\x1b&k%2.4fH%s",
+      size, s.paperSource, s.duplexMode, s.vmi, s.textLengthLines, topMargin, s.fontSymbolSet,
+      s.fontPitch, s.fontPoint, style, weight, typeface, s.hmi, palette);
   return length < 0 ? 0 : length;
 }
 
@@ -614,6 +638,10 @@ int printListing(RunFront& front, TextTaking taking) {
       releaseOptionsAndFiles();
       return status;
     }
+    // The job header selects a face with bold and italic only for a run
+    // that prints some file highlighted: any other prints as it always has.
+    s.highlightJob = !s.dryRun && anyFileHighlighted();
+    listRestoreSlot(kFilesSlot);
     if (countingNeeded()) countingPass(run);
     if (int status = printCopies(run); status != kRunGoesOn) {
       releaseProject();
@@ -630,6 +658,7 @@ int printListing(RunFront& front, TextTaking taking) {
 
   releaseOptionsAndFiles();
   releaseEngineBuffers();
+  releaseHighlightedText();
   if (s.outputKind == 1 && run.outputOpened && s.filesPrinted == 0 && !run.contentsPrinted) {
     closeOutput();
     dosDelete(s.outputName.c_str());

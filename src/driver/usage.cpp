@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "settings/settings.h"
+#include "titles/titles.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ std::string refusalMessage(const OptionError& error) {
     case Refusal::LinesWithIndent:
       return "\nCannot Use Lines Per Column /L Option With /IT or /IB\n";
     case Refusal::UnknownRevision:
-      return "\nUnknown Revision " + error.name + "\n";
+      return "\nUnknown Revision " + consoleText(error.name.c_str()) + "\n";
+    case Refusal::UnknownLanguage:
+      return "\nUnknown Highlighting Language " + consoleText(error.name.c_str()) + "\n";
   }
   return "";
 }
@@ -116,6 +119,7 @@ void printUsageScreen() {
   std::printf("   /V     mark wrapped lines.\n");
   std::printf("   /W[#]  wrapped line indent; no # = no wrapping.\n");
   std::printf("   /X#    copies.\n");
+  std::printf("   /Y[n]  syntax highlighting; n = language; no n = by file name or first line.\n");
   std::printf("   /Zn    alphabetize; n = A=all files specified/F=per fileSpec.");
   std::printf("\n");
   std::fflush(stdout);

@@ -13,6 +13,7 @@ namespace {
 
 char* tailArea = nullptr;
 size_t tailAreaCapacity = 0;
+uint8_t* tailStyle = nullptr;  // the styles of the tail, when the run highlights
 
 // Columns the widest segment can take: a column's width, or the width of
 // a closed character-column range, whichever is larger (the reconciliation
@@ -35,6 +36,7 @@ void resetEngine() {
   lineMarks = LineMarks();
   tailArea = nullptr;
   tailAreaCapacity = 0;
+  tailStyle = nullptr;
   resetTextLines();
 }
 
@@ -57,7 +59,15 @@ bool allocateEngineBuffers() {
   engine.textBuffer = static_cast<char*>(std::malloc(window));
   engine.lineBuffer = static_cast<char*>(std::malloc(line + 1));
   tailArea = static_cast<char*>(std::malloc(2 * segment));
-  if (!engine.textBuffer || !engine.lineBuffer || !tailArea) {
+  bool styled = true;
+  if (s.highlightMode != kHighlightOff) {
+    // A style beside every byte of the window, the line and the tail.
+    engine.windowStyle = static_cast<uint8_t*>(std::malloc(kWindowSize));
+    engine.lineStyle = static_cast<uint8_t*>(std::malloc(line + 1));
+    tailStyle = static_cast<uint8_t*>(std::malloc(2 * segment));
+    styled = engine.windowStyle && engine.lineStyle && tailStyle;
+  }
+  if (!engine.textBuffer || !engine.lineBuffer || !tailArea || !styled) {
     releaseEngineBuffers();
     return false;
   }
@@ -71,11 +81,16 @@ void releaseEngineBuffers() {
   std::free(engine.textBuffer);
   std::free(engine.lineBuffer);
   std::free(tailArea);
+  std::free(engine.windowStyle);
+  std::free(engine.lineStyle);
+  std::free(tailStyle);
   engine.textBuffer = engine.lineBuffer = nullptr;
   tailArea = nullptr;
+  engine.windowStyle = engine.lineStyle = tailStyle = nullptr;
   engine.lineCapacity = engine.segmentCapacity = 0;
   tailAreaCapacity = 0;
 }
 
 char* wrapTail() { return tailArea; }
 size_t wrapTailCapacity() { return tailAreaCapacity; }
+uint8_t* wrapTailStyle() { return tailStyle; }

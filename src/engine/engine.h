@@ -23,6 +23,11 @@ struct EngineState {
   size_t segmentCapacity = 0;  // bytes a text segment may take (5 x the widest segment
                                // plus room for the indent and a tab); a segment that
                                // would grow past it ends there
+  // The print style of each byte (highlight/highlight.h), beside the read
+  // window and the line buffer; null when the run does not highlight.
+  uint8_t* windowStyle = nullptr;
+  uint8_t* lineStyle = nullptr;
+  uint8_t fileHighlighted = 0;  // the file being composed has a language: the styles count
 
   // Text line processing.
   int16_t windowFill = 0;
@@ -90,6 +95,23 @@ bool allocateEngineBuffers();
 
 // Releases the buffers and the work area.
 void releaseEngineBuffers();
+
+// Syntax highlighting ---------------------------------------------------------
+
+// The language a file is highlighted in under settings.highlightMode: the
+// /Y language; else the library's for the host name `fileName` (no
+// directory); else, when `handle` is an open file (at its start, where it
+// is left), the language its first line names. "" when none (or
+// highlighting is off).
+std::string chooseFileLanguage(const char* fileName, int16_t handle);
+
+// The language of the file composeFile composes next ("" for none: the
+// file is read and printed as without highlighting). The run driver sets
+// it for each file.
+void setFileLanguage(const std::string& language);
+
+// Frees the highlighted reader's buffers (end of the run).
+void releaseHighlightedText();
 
 // Text lines ----------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 // two segments.
 char* wrapTail();
 size_t wrapTailCapacity();
+// The print styles of the wrapped-away bytes, when the run highlights.
+uint8_t* wrapTailStyle();
 
 // What a scan of plain text found: bytes taken, blanks among them and the
 // offset of the last blank (-1 for none).
@@ -27,6 +29,16 @@ struct RunScan {
 // may write up to 15 bytes past the last byte taken, inside `limit`
 // (scan_plain.cpp).
 RunScan scanPlain(const uint8_t* from, char* to, int32_t limit);
+
+// The highlighted reader (highlight_text.cpp): reads the file through
+// `reader` and gives each byte its print style in the file's language.
+// Returns false when the file has no language (it is read as it is) or
+// the reader's buffers cannot be had.
+class HostTextReader;
+bool beginHighlightedFile(HostTextReader* reader);
+// Up to `count` bytes into `out` and their styles into `styles`; as a DOS
+// read, fewer only at the end of the file.
+int32_t readHighlighted(char* out, uint8_t* styles, size_t count);
 
 // Forgets the per-file state of the text line processing (text_lines.cpp).
 void resetTextLines();
@@ -49,7 +61,12 @@ void writeSegmentLine(bool withLineEnd);
 // print data (one that begins a Universal Exit Language command prints as
 // "?"), then with `withLineEnd` "\r\n". `text` holds `room` bytes; the line
 // end may be put in them behind the text.
-void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd);
+// With `styles` (one per byte of `text`), the text prints in their faces
+// (stroke weight and posture; the motion index sent again where the font
+// change would round it; with colour output the colour), back in the plain
+// face at its end.
+void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd,
+                      const uint8_t* styles = nullptr);
 
 // The column start inside emitLine: counts the column and calls
 // startColumn until it returns 0 (layout.cpp).

@@ -49,6 +49,11 @@ struct Composer {
   enum class LineEnds : uint8_t { Unknown, Dos, Unix } lineEnds = LineEnds::Unknown;
   bool pendingLineFeed = false;
   uint8_t lastWindowByte = 0;  // the last byte of the window before the refill
+  // Highlighting: the window's bytes come with their print styles, and
+  // every byte stored carries the style of the byte taken (byteStyle) into
+  // the line, through tabs, word wrap and continuations.
+  bool highlighted = false;
+  uint8_t byteStyle = 0;
 };
 
 // The text line state of the file being composed; composeFile starts it afresh.
@@ -69,7 +74,9 @@ bool refillWindow() {
   engine.readPos = 0;
   engine.windowFill = 0;
   if (composer.endOfFileSeen) return false;
-  int32_t got = reader.read(engine.textBuffer, kWindowSize);
+  int32_t got = composer.highlighted
+                    ? readHighlighted(engine.textBuffer, engine.windowStyle, kWindowSize)
+                    : reader.read(engine.textBuffer, kWindowSize);
   if (got < kWindowSize) composer.endOfFileSeen = true;
   if (got <= 0) return false;
   engine.windowFill = static_cast<int16_t>(got);
@@ -92,6 +99,7 @@ bool lineFeedStandsForCrLf() {
 
 bool nextByte(uint8_t* byte) {
   if (composer.tailPos < composer.tailFill) {
+    if (composer.highlighted) composer.byteStyle = wrapTailStyle()[composer.tailPos];
     *byte = static_cast<uint8_t>(wrapTail()[composer.tailPos++]);
     return true;
   }
@@ -101,10 +109,12 @@ bool nextByte(uint8_t* byte) {
     composer.pendingLineFeed = false;
     ++engine.readPos;
     *byte = kLineFeed;
+    composer.byteStyle = 0;
     return true;
   }
   if (engine.readPos >= static_cast<uint16_t>(engine.windowFill) && !refillWindow()) return false;
   const uint8_t next = static_cast<uint8_t>(engine.textBuffer[engine.readPos]);
+  if (composer.highlighted) composer.byteStyle = engine.windowStyle[engine.readPos];
   if (next == kCarriageReturn && composer.lineEnds == Composer::LineEnds::Unknown) {
     composer.lineEnds = Composer::LineEnds::Dos;
   } else if (next == kLineFeed && lineFeedStandsForCrLf()) {
@@ -118,6 +128,7 @@ bool nextByte(uint8_t* byte) {
 }
 
 void store(uint8_t byte) {
+  if (composer.highlighted) engine.lineStyle[engine.lineFill] = composer.byteStyle;
   engine.lineBuffer[engine.lineFill++] = static_cast<char>(byte);
   composer.continuationEmpty = false;
 }
@@ -151,6 +162,7 @@ void startContinuation() {
   if (static_cast<size_t>(indent) > room) indent = static_cast<int16_t>(room);
   std::memset(engine.lineBuffer, kSpace, static_cast<size_t>(indent));
   placeWrapMark(engine.lineBuffer, indent);
+  if (composer.highlighted) std::memset(engine.lineStyle, 0, static_cast<size_t>(indent));
   engine.lineFill = static_cast<uint16_t>(indent);
   engine.segmentColumn = indent;
   engine.continuation = 1;
@@ -186,6 +198,12 @@ void overflow(bool lastWasBlank) {
       char* tail = wrapTail();
       std::memmove(tail + moved, tail + composer.tailPos, rest);
       std::memcpy(tail, engine.lineBuffer + composer.lastBlankFill, moved);
+      if (composer.highlighted) {
+        // The moved bytes keep their styles in the next segment.
+        uint8_t* styles = wrapTailStyle();
+        std::memmove(styles + moved, styles + composer.tailPos, rest);
+        std::memcpy(styles, engine.lineStyle + composer.lastBlankFill, moved);
+      }
       composer.tailFill = static_cast<uint16_t>(moved + rest);
       composer.tailPos = 0;
       engine.lineFill = composer.lastBlankFill;
@@ -324,6 +342,7 @@ void takeLineFeed() {
   }
   // The printer moves down a line without returning the carriage: the
   // column count and the continuation state carry on.
+  composer.byteStyle = 0;
   store(kLineFeed);
   composer.continuationEmpty = false;
   bool kept = emitSegment(false);
@@ -432,6 +451,9 @@ void takeRunOfText(size_t reserve) {
   const bool tabPowerOfTwo = (tabWidth & (tabWidth - 1)) == 0;
   const uint8_t* window = reinterpret_cast<const uint8_t*>(engine.textBuffer);
   char* const line = engine.lineBuffer;
+  const bool highlighted = composer.highlighted;
+  const uint8_t* const windowStyle = engine.windowStyle;
+  uint8_t* const lineStyle = engine.lineStyle;
   const int32_t maxColumn = composer.maxSegmentColumns;
   const int32_t roomEnd =
       static_cast<int32_t>(engine.segmentCapacity) - static_cast<int32_t>(reserve);
@@ -452,6 +474,7 @@ void takeRunOfText(size_t reserve) {
     if (from[0] >= kSpace) {  // not a tab after a tab, nor the line end
       RunScan scan = scanPlain(from, line + fill, limit);
       n = scan.taken;
+      if (highlighted) std::memcpy(lineStyle + fill, windowStyle + pos, static_cast<size_t>(n));
       if (scan.lastBlank >= 0) {
         lastBlankFill = fill + scan.lastBlank + 1;
         lastBlankColumn = column + scan.lastBlank + 1;
@@ -473,6 +496,9 @@ void takeRunOfText(size_t reserve) {
       break;
     }
     std::memset(line + fill, kSpace, static_cast<size_t>(tabBlanks));
+    if (highlighted) {
+      std::memset(lineStyle + fill, windowStyle[pos], static_cast<size_t>(tabBlanks));
+    }
     fill += tabBlanks;
     column += tabBlanks;
     blanks += tabBlanks;
@@ -564,8 +590,12 @@ void composeFile(TextTaking taking) {
   engine.fileLineNumber = 0;
   engine.stoppedByPageRange = 0;
   startLineMarks();
+  engine.fileHighlighted = 0;
   if (engine.textBuffer == nullptr || engine.lineBuffer == nullptr) return;
   if (!reader.open(s.inputHandle, findSymbolSet(symbolSetValue(s.fontSymbolSet)), false)) return;
+  composer.highlighted = s.highlightMode != kHighlightOff && engine.windowStyle != nullptr &&
+                         engine.lineStyle != nullptr && beginHighlightedFile(&reader);
+  engine.fileHighlighted = composer.highlighted;
   if (!refillWindow()) return;  // an empty file prints nothing at all
   if (!engine.fileStarted) startFile();
 
@@ -590,4 +620,5 @@ void composeFile(TextTaking taking) {
   writeEndOfFileMarks(composer.previousByte == kLineFeed ||
                       composer.previousByte == kCarriageReturn);
   if (engine.fileStarted) endFile();
+  engine.fileHighlighted = 0;
 }

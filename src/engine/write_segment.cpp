@@ -2,11 +2,14 @@
 // range, and writing every printed line (text segments and header lines)
 // with its indent, its line-number prefix and its text.
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
 #include "engine/internal.h"
+#include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
 
@@ -59,6 +62,105 @@ void writeSegmentText(const char* text, size_t length) {
   writeOutput(expansion, fill);
 }
 
+// The face commands of the current font, made again when its pitch or
+// motion index changes.
+struct FaceCommands {
+  double pitch = -1;
+  double hmi = -1;
+  char text[4][48] = {};
+  size_t length[4] = {};
+};
+FaceCommands commands;
+
+// After a change of stroke weight or posture the printer selects the font
+// again, which sets the motion index to the font's pitch in whole dots.
+// When that is not the motion index the job header set, it is set again,
+// so that every character keeps its cell.
+const FaceCommands& faceCommands() {
+  const PrintSettings& s = settings;
+  FaceCommands& f = commands;
+  if (f.pitch == s.fontPitch && f.hmi == s.hmi) return f;
+  f.pitch = s.fontPitch;
+  f.hmi = s.hmi;
+  char hmi[24];
+  std::snprintf(hmi, sizeof hmi, "%2.4f", s.hmi);
+  const double headerUnits = std::atof(hmi) * 60;  // 1/7200 inch, as the header sets it
+  const double fontUnits = s.fontPitch > 0 ? std::round(300 / s.fontPitch) * 24 : 0;
+  const bool resend = std::fabs(headerUnits - fontUnits) > 1e-6;
+  for (int face = 0; face < 4; ++face) {
+    int n = std::snprintf(f.text[face], sizeof f.text[face], "\x1b(s%db%dS%s%s",
+                          (face & kStyleBold) ? 3 : 0, (face & kStyleItalic) ? 1 : 0,
+                          resend ? "\x1b&k" : "", resend ? hmi : "");
+    if (resend && n > 0 && static_cast<size_t>(n) + 1 < sizeof f.text[face]) {
+      f.text[face][n++] = 'H';
+      f.text[face][n] = '\0';
+    }
+    f.length[face] = n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  return f;
+}
+
+// A blank, a backspace or a line feed moves the cursor the same in every
+// face: its face never matters.
+bool printsNothing(char c) { return c == ' ' || c == '\b' || c == '\n'; }
+
+// Whether a byte of the text prints in a face (or a colour) other than the
+// plain one.
+bool hasFace(const char* text, const uint8_t* styles, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (styles[i] != kStylePlain && !printsNothing(text[i])) return true;
+  }
+  return false;
+}
+
+// Selects the colour of class 0 to 7, defined in the job header, when the
+// styles carry colours (colour output).
+constexpr char kColourSelect[8][8] = {"\x1b*v0S", "\x1b*v1S", "\x1b*v2S", "\x1b*v3S",
+                                      "\x1b*v4S", "\x1b*v5S", "\x1b*v6S", "\x1b*v7S"};
+constexpr size_t kColourSelectSize = 5;
+
+// The segment bytes as writeSegmentText writes them, each run of a face
+// behind the command that selects it, and the plain face at the end.
+// Blanks (and the other bytes that print nothing) go on in the face before
+// them, so that a face changes only where a printing character asks for it.
+void writeStyledText(const char* text, const uint8_t* styles, size_t length) {
+  const bool transparent = settings.escapeSubstitute == 27;
+  const bool colour = settings.highlightColour != 0;
+  const FaceCommands& f = faceCommands();
+  size_t fill = 0;
+  uint8_t current = kStylePlain;
+  auto select = [&](uint8_t style) {
+    const uint8_t face = style & kStyleFaceMask;
+    std::memcpy(expansion + fill, f.text[face], f.length[face]);
+    fill += f.length[face];
+    if (colour) {
+      std::memcpy(expansion + fill, kColourSelect[(style >> kStyleColourShift) & 7],
+                  kColourSelectSize);
+      fill += kColourSelectSize;
+    }
+    current = style;
+  };
+  for (size_t i = 0; i < length; ++i) {
+    if (fill + 2 * (sizeof f.text[0] + kColourSelectSize) + kTransparentSize > sizeof expansion) {
+      writeOutput(expansion, fill);
+      fill = 0;
+    }
+    const uint8_t style = styles[i];
+    if (style != current && !printsNothing(text[i])) select(style);
+    if (transparent && text[i] == 27 && length - i > kExitLanguageTailSize &&
+        std::memcmp(text + i + 1, kExitLanguageTail, kExitLanguageTailSize) == 0) {
+      expansion[fill++] = '?';
+    } else if (transparent && text[i] == 27) {
+      std::memcpy(expansion + fill, kTransparentEscape, kTransparentSize);
+      fill += kTransparentSize;
+    } else {
+      expansion[fill++] = text[i];
+    }
+  }
+  if (current != kStylePlain) select(kStylePlain);
+  writeOutput(expansion, fill);
+}
+
 }  // namespace
 
 bool emitSegment(bool withLineEnd) {
@@ -101,11 +203,13 @@ void emitLine() { emitSegment(false); }
 
 void writeSegmentLine(bool withLineEnd) {
   writePrintedLine(engine.lineBuffer, engine.lineFill, engine.lineCapacity,
-                   settings.lineNumbersOn != 0, withLineEnd);
+                   settings.lineNumbersOn != 0, withLineEnd,
+                   engine.fileHighlighted ? engine.lineStyle : nullptr);
   engine.lineFill = 0;
 }
 
-void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd) {
+void writePrintedLine(char* text, size_t length, size_t room, bool numbered, bool withLineEnd,
+                      const uint8_t* styles) {
   const PrintSettings& s = settings;
   if (!outputPasses()) return;
   // The indent and the line-number prefix are assembled here; with the
@@ -136,6 +240,13 @@ void writePrintedLine(char* text, size_t length, size_t room, bool numbered, boo
       std::memcpy(line + fill, kBlanks, 6);
       fill += 6;
     }
+  }
+  if (styles != nullptr && hasFace(text, styles, length)) {
+    // The prefix and the line end stay in the plain face.
+    if (fill > 0) writeOutput(line, fill);
+    writeStyledText(text, styles, length);
+    if (withLineEnd) writeOutput("\r\n", 2);
+    return;
   }
   bool plain = settings.escapeSubstitute != 27 || std::memchr(text, 27, length) == nullptr;
   if (plain && fill == 0 && length + 2 <= room) {

@@ -115,7 +115,13 @@ void addCopiedInput(const char* source, const std::string& shown, int slot, List
                     const Expansion& expansion, const std::string& typed) {
   FindRecord record;
   std::string copy;
-  if (dosCopyInput(source, &copy, &record.date, &record.time) != 0) {
+  const int16_t result = dosCopyInput(source, &copy, &record.date, &record.time);
+  if (result == kDosCannotKeep) {
+    addProblem(expansion, SpecProblem::Kind::CannotKeep, typed, shown, source ? source : "");
+    expansion.problems->back().reason = dosLastHostError();
+    return;
+  }
+  if (result != 0) {
     addProblem(expansion, SpecProblem::Kind::CannotCopy, typed, shown, source ? source : "");
     return;
   }
@@ -218,16 +224,29 @@ std::string specProblemText(const SpecProblem& problem) {
       return "\nInsufficient Memory - Too Many Files\n";
     case SpecProblem::Kind::CannotCopy:
       return "\nCannot Open " + problem.shown + " - Not Printed\n";
+    case SpecProblem::Kind::CannotKeep:
+      return "\nError Copying " + consoleText(problem.shown.c_str()) + "\n";
   }
   return "";
 }
 
-void expandFileSpecs(int count, char** specs, int16_t mode) {
+bool expandFileSpecs(int count, char** specs, int16_t mode) {
   std::vector<SpecProblem> problems;
   Expansion expansion;
   expansion.problems = &problems;
   expand(count, specs, mode, expansion);
-  for (const SpecProblem& problem : problems) std::fputs(specProblemText(problem).c_str(), stdout);
+  bool kept = true;
+  for (const SpecProblem& problem : problems) {
+    std::fputs(specProblemText(problem).c_str(), stdout);
+    if (problem.kind != SpecProblem::Kind::CannotKeep) continue;
+    // The host's reason goes below the console's line, as for an output.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n",
+                 problem.typed == "-" ? "STDIN" : consoleText(problem.typed.c_str()).c_str(),
+                 problem.reason.c_str());
+    kept = false;
+  }
+  return kept;
 }
 
 void expandFileSpecs(int count, char** specs, int16_t mode, size_t longest,

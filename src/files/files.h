@@ -112,11 +112,16 @@ struct SpecProblem {
     NoMemory,     // "\nInsufficient Memory - Too Many Files\n" (the list is released)
     CannotCopy,   // standard input, a FIFO or a device not kept: "\nCannot Open %s - Not
                   // Printed\n" with STDIN or the normalised path
+    CannotKeep,   // one read but not kept whole: larger than the input limit or the room
+                  // for temporary files, or its copy failed; `reason` says which. Printing
+                  // a part of it, or nothing, would be a failure told as success: the run
+                  // ends ("\nError Copying %s\n" with STDIN or the normalised path)
   };
   Kind kind = Kind::NoMatch;
-  std::string typed;  // the specification as typed
-  std::string shown;  // what FOLIAN.EXE's message names (host text of a path)
-  std::string path;   // the normalised DOS path, when there is one
+  std::string typed;   // the specification as typed
+  std::string shown;   // what FOLIAN.EXE's message names (host text of a path)
+  std::string path;    // the normalised DOS path, when there is one
+  std::string reason;  // the host's words, for CannotKeep
 };
 
 // FOLIAN.EXE's console line of a problem, its line ends included.
@@ -137,8 +142,11 @@ std::string specProblemText(const SpecProblem& problem);
 // The specification "-" is standard input, and one without wildcards that
 // names a FIFO or a device is that text: each is copied into the private
 // directory (dosCopyInput) and its copy listed, dated now; shownPath tells
-// the name it goes by ("STDIN", or the specification).
-void expandFileSpecs(int count, char** specs, int16_t mode);
+// the name it goes by ("STDIN", or the specification). One read but not
+// kept whole (CannotKeep) is printed too, with its reason on standard error
+// ("STDIN: ..." or the specification as typed); the function then returns
+// false, and the run must end with status 255 before anything is printed.
+bool expandFileSpecs(int count, char** specs, int16_t mode);
 
 // expandFileSpecs without a word: the problems are handed back in
 // `problems`, in order, and specifications of up to `longest` characters

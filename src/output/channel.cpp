@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "files/files.h"
 #include "output/output.h"
+#include "printers/printers.h"
 #include "settings/settings.h"
 
 namespace {
@@ -24,12 +25,64 @@ bool realOutputFailed = false;
 // The engine is placing a held column that lay before the page range.
 bool replayDropped = false;
 
+// The printer's Universal Exit Language command, which a printer obeys in
+// the byte stream below the PCL level. The engine prints a text's escape
+// that begins one as "?", but a command the text holds can be cut in two
+// by the end of a segment when nothing is written between the segments (a
+// truncated line in compressed text): the channel then parts the two
+// pieces with an empty transparent print, which prints nothing.
+constexpr char kExitLanguage[] = "\x1b%-12345X";
+constexpr size_t kExitLanguageSize = sizeof kExitLanguage - 1;
+constexpr char kEmptyPrint[] = "\x1b&p0X";
+
+// How many bytes of kExitLanguage the bytes last written to `tailHandle`
+// end with (0 to kExitLanguageSize - 1).
+struct ExitLanguageTail {
+  int16_t handle = -1;
+  size_t matched = 0;
+};
+ExitLanguageTail tail;
+
+// The part of kExitLanguage that the stream ends with once `bytes` follow
+// a stream that ended with `matched` bytes of it. The command begins with
+// the only escape it holds, so the part begins at the last escape.
+size_t exitLanguageMatched(size_t matched, const char* bytes, size_t count) {
+  const size_t look = count < kExitLanguageSize ? count : kExitLanguageSize;
+  const char* from = bytes + count - look;
+  const void* escape = nullptr;
+  for (const char* p = bytes + count; p > from;) {
+    if (*--p == 27) {
+      escape = p;
+      break;
+    }
+  }
+  if (escape == nullptr) {
+    // No escape among the last bytes: the earlier part goes on only when
+    // every byte continues it.
+    if (matched == 0 || matched + count >= kExitLanguageSize) return 0;
+    return std::memcmp(bytes, kExitLanguage + matched, count) == 0 ? matched + count : 0;
+  }
+  const char* start = static_cast<const char*>(escape);
+  const size_t rest = static_cast<size_t>(bytes + count - start);
+  if (rest >= kExitLanguageSize) return 0;
+  return std::memcmp(start, kExitLanguage, rest) == 0 ? rest : 0;
+}
+
+// True when `bytes` would complete a command whose first `matched` bytes
+// end the stream.
+bool completesExitLanguage(size_t matched, const char* bytes, size_t count) {
+  if (matched == 0) return false;
+  const size_t need = kExitLanguageSize - matched;
+  return count >= need && std::memcmp(bytes, kExitLanguage + matched, need) == 0;
+}
+
 }  // namespace
 
 void resetOutput() {
   realOutputFailed = false;
   replayDropped = false;
   spool = SpoolState();
+  tail = ExitLanguageTail();
 }
 
 namespace {
@@ -63,13 +116,26 @@ const char* outputIsAnInput() {
   return nullptr;
 }
 
+// How a PDF output is drawn: titled after the first file of the list (as
+// the console names it, without its directory).
+PdfDrawing pdfDrawing() {
+  PdfDrawing pdf;
+  listRestoreSlot(kFilesSlot);
+  if (const FileEntry* first = listFirst()) {
+    const std::string shown = shownPath(first->text);
+    pdf.info.title = shown.substr(shown.find_last_of("\\/") + 1);
+  }
+  return pdf;
+}
+
 // The refusal "Cannot Open", with `reason` or else what the host said. A
-// handle already opened is closed again, nothing written to it.
+// handle already opened is given up, nothing written to it: a PDF file is
+// left as it was, a print command submits nothing.
 OutputRefusal cannotOpen(const char* reason = nullptr) {
   OutputRefusal refusal;
   refusal.kind = OutputRefusal::Kind::CannotOpen;
   refusal.reason = reason != nullptr ? std::string(reason) : dosLastHostError();
-  if (settings.outputHandle >= 0) dosClose(settings.outputHandle);
+  if (settings.outputHandle >= 0) dosAbandon(settings.outputHandle);
   settings.outputHandle = -1;
   return refusal;
 }
@@ -153,10 +219,9 @@ OutputRefusal openOutput() {
     s.outputHandle = dosOpenStandardOutput();
     if (s.outputHandle == -1) return cannotOpen();
     if (const char* input = outputIsAnInput()) return cannotOpen(input);
-    if (s.outputName == "Standard Output As PDF") {
-      dosClose(s.outputHandle);
-      s.outputHandle = dosOpenPdf(dosStandardOutputPath());
-      if (s.outputHandle == -1) return cannotOpen();
+    // "/O-.pdf": drawn into the same descriptor as the PCL comes.
+    if (s.outputName == "Standard Output As PDF" && !drawPdfInto(s.outputHandle, pdfDrawing())) {
+      return cannotOpen();
     }
     return OutputRefusal();
   }
@@ -167,22 +232,26 @@ OutputRefusal openOutput() {
     if (s.outputHandle == -1) return cannotOpen();
     if (const char* input = outputIsAnInput()) return cannotOpen(input);
     if (dosEmptyFile(s.outputHandle) != 0) return cannotOpen();
-    if (isPdfName(s.outputName)) {
-      // The PCL gathers aside and is drawn as PDF into this file at the end.
-      std::string host;
-      if (!dosHandleHostPath(s.outputHandle, &host)) return cannotOpen();
-      dosClose(s.outputHandle);
-      s.outputHandle = dosOpenPdf(host);
-      if (s.outputHandle == -1) return cannotOpen();
-    }
+    // A PDF file is drawn as the PCL comes, through the descriptor just
+    // checked and locked, which is held until its last byte.
+    if (isPdfName(s.outputName) && !drawPdfInto(s.outputHandle, pdfDrawing())) return cannotOpen();
     return OutputRefusal();
   }
   if (s.networkJobOn && startCapture() != 0) s.networkJobOn = 0;
-  s.outputHandle = dosOpen(s.outputName.c_str(), kDosWrite);
+  // outputName is "LPT1" to "LPT3" here.
+  s.outputHandle = openPrinterPort(s.outputName.back() - '0', pdfDrawing());
   if (s.outputHandle == -1) return cannotOpen();
   if (const char* input = outputIsAnInput()) return cannotOpen(input);
   dosSetDeviceInfo(s.outputHandle, kDosRawDevice);
   return OutputRefusal();
+}
+
+bool outputDrawnAsPdf() {
+  const PrintSettings& s = settings;
+  if (s.dryRun) return false;
+  if (s.outputKind == kOutputStandard) return s.outputName == "Standard Output As PDF";
+  if (s.outputKind == 1) return isPdfName(s.outputName);
+  return !printerPortPdfDestination(s.outputName.back() - '0').empty();
 }
 
 bool outputPasses() {
@@ -203,7 +272,12 @@ void writeFiltered(const char* text) {
 
 void writeOutput(const char* bytes, size_t count) {
   int16_t handle = settings.outputHandle;
-  if (handle < 0 || spool.failure.failed) return;
+  if (handle < 0 || spool.failure.failed || count == 0) return;
+  if (tail.handle != handle) tail = ExitLanguageTail{handle, 0};
+  if (completesExitLanguage(tail.matched, bytes, count)) {
+    writeOutput(kEmptyPrint, sizeof kEmptyPrint - 1);  // leaves nothing matched
+  }
+  tail.matched = exitLanguageMatched(tail.matched, bytes, count);
   while (count > 0) {
     uint16_t piece = count > 32768 ? 32768 : static_cast<uint16_t>(count);
     int32_t written = dosWrite(handle, bytes, piece);

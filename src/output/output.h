@@ -51,6 +51,12 @@ struct OutputRefusal {
 // outputHandle is then -1. The caller prints the refusal and ends the run.
 OutputRefusal openOutput();
 
+// Whether the output named by outputKind and outputName is drawn as PDF (a
+// file named .pdf, standard output as PDF, a port that goes to a PDF file
+// or a PDF queue) rather than sent to a printer as PCL. Known before the
+// output is opened.
+bool outputDrawnAsPdf();
+
 // True when the filter lets output through: not a dry run, not before the
 // page range, not a held column being placed that lay before the range
 // (setReplayDropped), the side is printed in this pass, and no part file of

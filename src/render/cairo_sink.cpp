@@ -153,7 +153,9 @@ class CairoSink : public PageSink {
 
   void flushGlyphs() {
     if (glyphs_.empty()) return;
-    cairo_set_source_rgb(cr_, 0, 0, 0);
+    const uint32_t colour = font_.colour;  // the glyphs held are all in this font
+    cairo_set_source_rgb(cr_, (colour >> 16 & 0xFF) / 255.0, (colour >> 8 & 0xFF) / 255.0,
+                         (colour & 0xFF) / 255.0);
     cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
     glyphs_.clear();
   }

@@ -132,6 +132,26 @@ void strokeWeight(State& s, const Parameter& p) {
   fontSelected(s, p);
 }
 
+// Text colour (PCL 5c): three components, assigned to a palette index,
+// then selected as the colour the text is drawn in.
+void colourComponent(State& s, const Parameter& p) {
+  s.page.env.colourComponents[p.letter - 'A'] = std::clamp(p.value, 0.0, 255.0);
+}
+
+void assignColour(State& s, const Parameter& p) {
+  Environment& env = s.page.env;
+  if (p.value < 0 || p.value >= static_cast<double>(std::size(env.palette))) return;
+  uint32_t rgb = 0;
+  for (double component : env.colourComponents) rgb = rgb << 8 | static_cast<uint32_t>(component);
+  env.palette[static_cast<int>(p.value)] = rgb;
+}
+
+void foregroundColour(State& s, const Parameter& p) {
+  Environment& env = s.page.env;
+  if (p.value < 0 || p.value >= static_cast<double>(std::size(env.palette))) return;
+  env.font.colour = env.palette[static_cast<int>(p.value)];
+}
+
 // Rectangles -----------------------------------------------------------------------
 
 void rectangleWidthDots(State& s, const Parameter& p) {
@@ -246,6 +266,11 @@ constexpr Row kCommands[] = {
     {'(', 's', 'S', style},
     {'(', 's', 'B', strokeWeight},
     {'(', 's', 0, fontSelected},
+    {'*', 'v', 'A', colourComponent},
+    {'*', 'v', 'B', colourComponent},
+    {'*', 'v', 'C', colourComponent},
+    {'*', 'v', 'I', assignColour},
+    {'*', 'v', 'S', foregroundColour},
     {'*', 'c', 'A', rectangleWidthDots},
     {'*', 'c', 'B', rectangleHeightDots},
     {'*', 'c', 'H', rectangleWidthDecipoints},

@@ -62,26 +62,6 @@ std::unique_ptr<PageSink> makeSink(const std::string& output, const RenderOption
                        pdfCompressionThreads());
 }
 
-// Hands `interpreter` the navigation placed at or before `fed` bytes,
-// from `*next` on.
-void navigateUpTo(PclInterpreter* interpreter, const std::vector<RenderNavigation>& navigation,
-                  uint64_t fed, size_t* next) {
-  for (; *next < navigation.size() && navigation[*next].offset <= fed; ++*next) {
-    const RenderNavigation& n = navigation[*next];
-    switch (n.kind) {
-      case RenderNavigation::Kind::Destination:
-        interpreter->nameDestination(n.name);
-        break;
-      case RenderNavigation::Kind::OutlineEntry:
-        interpreter->addOutlineEntry(n.title, n.name);
-        break;
-      case RenderNavigation::Kind::LinkRow:
-        interpreter->linkRow(n.columns, n.name);
-        break;
-    }
-  }
-}
-
 // Finishes the interpretation; `wroteInput` when a picture was refused
 // for being the input.
 void settle(PclInterpreter* interpreter, const bool& wroteInput, RenderResult* result) {
@@ -151,21 +131,11 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
   PclInterpreter interpreter(sink.get(), options.limits);
   std::vector<char> buffer(kReadSize);
   bool readFailed = false;
-  uint64_t fed = 0;
-  size_t next = 0;
   for (;;) {
-    navigateUpTo(&interpreter, options.navigation, fed, &next);
-    // A read stops where the next navigation stands.
-    size_t want = buffer.size();
-    if (next < options.navigation.size() && options.navigation[next].offset - fed < want) {
-      want = static_cast<size_t>(options.navigation[next].offset - fed);
-    }
-    size_t count = fread(buffer.data(), 1, want, input);
+    size_t count = fread(buffer.data(), 1, buffer.size(), input);
     if (count > 0 && !interpreter.feed(buffer.data(), count)) break;
-    fed += count;
-    if (count < want) {
+    if (count < buffer.size()) {
       readFailed = ferror(input) != 0;
-      navigateUpTo(&interpreter, options.navigation, fed, &next);
       break;
     }
   }
@@ -188,14 +158,4 @@ RenderResult renderPclBytes(const char* bytes, size_t count, const std::string& 
   interpreter.feed(bytes, count);
   settle(&interpreter, isInput, &result);
   return result;
-}
-
-bool renderPclToPdf(const std::string& pclPath, const std::string& pdfPath,
-                    const std::vector<RenderNavigation>& navigation, std::string* error) {
-  RenderOptions options;
-  options.navigation = navigation;
-  RenderResult result = renderPclFile(pclPath, pdfPath, options);
-  if (result.status == kRenderOk) return true;
-  *error = result.error;
-  return false;
 }

@@ -57,6 +57,10 @@ struct Environment {
   double rectWidth = 0;
   double rectHeight = 0;
   double shading = 0;
+  // The text colours a job may define (ESC*v#a#b#c#I, 0xRRGGBB each) and
+  // the components of the next one; every index black until defined.
+  uint32_t palette[8] = {};
+  double colourComponents[3] = {};
 };
 
 // Told when a page is about to be printed (the automatic overlay runs then).

@@ -73,7 +73,7 @@ void PdfContent::begin(double height) {
   content_.clear();
   height_ = height;
   inString_ = inText_ = false;
-  fillBlack_ = true;  // each page starts from the default graphics state
+  fill_ = 0;  // each page starts from the default graphics state: black
   face_ = slot_ = -1;
   leading_ = 0;
 }
@@ -97,11 +97,11 @@ void PdfContent::rectangle(double x, double y, double width, double height, doub
   if (shading) {
     content_ += "q /Multiply gs ";
   }
-  if (shading || ink <= 0 || !fillBlack_) {
+  if (shading || ink <= 0 || fill_ != 0) {
     appendPdfNumber(&content_, 1 - ink);
     content_ += " g ";
   }
-  if (!shading) fillBlack_ = ink >= 1;
+  if (!shading) fill_ = ink >= 1 ? 0 : kFillNotText;
   appendPdfNumber(&content_, x * kPoint);
   content_ += ' ';
   appendPdfNumber(&content_, (height_ - y - height) * kPoint);
@@ -115,10 +115,19 @@ void PdfContent::rectangle(double x, double y, double width, double height, doub
 void PdfContent::startString(double x, double y, int face, int slot, const FontSpec& font,
                              double scale) {
   endString();
-  if (!fillBlack_) {
-    // A white rectangle leaves the fill colour white; text is black.
-    content_ += "0 g\n";
-    fillBlack_ = true;
+  if (fill_ != font.colour) {
+    // A white rectangle leaves the fill colour white; text is black, or
+    // the colour the job selected.
+    if (font.colour == 0) {
+      content_ += "0 g\n";
+    } else {
+      for (int shift = 16; shift >= 0; shift -= 8) {
+        appendPdfNumber(&content_, static_cast<double>(font.colour >> shift & 0xFF) / 255);
+        content_ += ' ';
+      }
+      content_ += "rg\n";
+    }
+    fill_ = font.colour;
   }
   if (!inText_) {
     content_ += "BT\n";

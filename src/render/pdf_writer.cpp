@@ -519,3 +519,10 @@ std::unique_ptr<PageSink> makePdfSinkInMemory(std::string* bytes, const PdfDocum
   if (openPdfFont(0, error) == nullptr) return nullptr;
   return makePdfWriter(std::make_unique<StringOutput>(bytes), "memory", info);
 }
+
+std::unique_ptr<PageSink> makePdfSinkOnFile(FILE* file, const std::string& name,
+                                            const PdfDocumentInfo& info, std::string* error) {
+  if (openPdfFont(0, error) == nullptr) return nullptr;
+  return makePdfWriter(pdfOutputOnFile(file, true), name, info, deflateForPdf,
+                       pdfCompressionThreads());
+}

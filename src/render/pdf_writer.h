@@ -124,7 +124,10 @@ class PdfContent {
   double height_ = 0;
   bool inString_ = false;
   bool inText_ = false;
-  bool fillBlack_ = true;  // the fill colour text needs
+  // The fill colour set in the content (0xRRGGBB; kFillNotText after a
+  // white or grey rectangle): text sets its own colour when it differs.
+  static constexpr uint32_t kFillNotText = 0xFFFFFFFF;
+  uint32_t fill_ = 0;
   int face_ = -1, slot_ = -1;
   bool matrixSet_ = false;         // in this text object
   int64_t a_ = 0, d_ = 0;          // the text matrix's scale, thousandths of a point

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,15 +20,16 @@ constexpr double kUnitsPerDot = 24.0;
 // Drawing surface ---------------------------------------------------------------
 
 // How a glyph is drawn: the font's pitch (characters per inch), height in
-// points, style (1 italic) and stroke weight (3 and up bold), and the cell
+// points, style (1 italic) and stroke weight (3 and up bold), the cell
 // the glyph is drawn in (the HMI, units): a fixed-pitch face is stretched
-// to fill its cell exactly.
+// to fill its cell exactly; and its colour.
 struct FontSpec {
   double pitch = 10.0;
   double cell = 720;
   double height = 12.0;
   int style = 0;
   int weight = 0;
+  uint32_t colour = 0;  // 0xRRGGBB: black unless the job selects a colour
   bool operator==(const FontSpec&) const = default;
 };
 
@@ -89,6 +91,13 @@ std::unique_ptr<PageSink> makePdfSink(const std::string& path, std::string* erro
 // The same document appended to `*bytes` as it is written.
 std::unique_ptr<PageSink> makePdfSinkInMemory(std::string* bytes, const PdfDocumentInfo& info,
                                               std::string* error);
+
+// The same written to `file` (a stream of the caller's making: a pipe, a
+// descriptor, a file already open), named `name` in errors. The sink owns
+// the stream and closes it when it finishes or goes; on failure (no font)
+// it is left to the caller.
+std::unique_ptr<PageSink> makePdfSinkOnFile(FILE* file, const std::string& name,
+                                            const PdfDocumentInfo& info, std::string* error);
 
 // One PNG picture per page at `dpi` dots per inch (10 to 1200), named by
 // pngPageName(pattern, page). Returns null with the reason in `*error`
@@ -210,23 +219,11 @@ class PclInterpreter {
 
 enum class RenderFormat : uint8_t { Pdf, Png };
 
-// Navigation of the document drawn from a stream (PclInterpreter's):
-// placed after the stream's first `offset` bytes.
-struct RenderNavigation {
-  enum class Kind : uint8_t { Destination, OutlineEntry, LinkRow };
-  Kind kind = Kind::Destination;
-  std::string name;
-  std::string title;   // OutlineEntry
-  double columns = 0;  // LinkRow
-  uint64_t offset = 0;
-};
-
 struct RenderOptions {
   RenderFormat format = RenderFormat::Pdf;
   int dpi = 300;  // PNG resolution
   RenderLimits limits;
-  PdfDocumentInfo info;                      // of a PDF
-  std::vector<RenderNavigation> navigation;  // in ascending order of offset
+  PdfDocumentInfo info;  // of a PDF
 };
 
 // Results, as the converter's exit status.
@@ -251,9 +248,3 @@ RenderResult renderPclFile(const std::string& inputPath, const std::string& outp
 // The same for PCL bytes held in memory.
 RenderResult renderPclBytes(const char* bytes, size_t count, const std::string& output,
                             const RenderOptions& options);
-
-// Draws the PCL file at `pclPath` as the PDF file `pdfPath`, with
-// `navigation` in its places, for FOLIAN's own PDF outputs. Returns false
-// with the reason in `*error`.
-bool renderPclToPdf(const std::string& pclPath, const std::string& pdfPath,
-                    const std::vector<RenderNavigation>& navigation, std::string* error);

@@ -56,6 +56,12 @@ constexpr size_t kTemplateTextSize = 300;
 constexpr size_t kMacroPathSize = 4096;  // a normalised host path is never cut
 constexpr size_t kNetworkArgsSize = 48;
 constexpr size_t kFileNameSize = 256;  // host names are kept whole
+constexpr size_t kLanguageNameSize = 63;
+
+// highlightMode values.
+constexpr uint8_t kHighlightOff = 0;
+constexpr uint8_t kHighlightByName = 1;  // by the file's name, else its first line
+constexpr uint8_t kHighlightNamed = 2;   // every file in highlightLanguage
 
 struct PrintSettings {
   // Font of the job header (the built-in font; /A replaces all six values).
@@ -109,6 +115,14 @@ struct PrintSettings {
   uint8_t markWrappedLines = 0;
   uint8_t changeBarsOn = 0;
   std::string changesRevision;
+  // Syntax highlighting (/Y; the folian command's options).
+  uint8_t highlightMode = kHighlightOff;
+  char highlightLanguage[kLanguageNameSize + 1] = "";  // as given, then as the library names it
+  char highlightName[kLanguageNameSize + 1] = "";      // /Y@name: files are told by this name
+  uint8_t highlightQuiet = 0;   // highlighting by default: no warning when it cannot be had
+  uint8_t highlightColour = 0;  // colours in PDF outputs
+  uint8_t highlightJob = 0;     // derived: some file of the run is highlighted, so the job
+                                // header selects a face with bold and italic
 
   // Ranges, indexed by kRangePages, kRangeLines, kRangeColumns.
   uint16_t rangeFirst[3] = {0, 0, 0};

@@ -105,6 +105,18 @@ TEST_F(CommandLineTest, WhatOnlyTheCommandDoes) {
   EXPECT_TRUE(line.verbose);
   EXPECT_FALSE(line.quiet);
   EXPECT_TRUE(line.binary);
+
+  // The input limit: the line's own, else FOLIAN_MAX_INPUT's or the default
+  // (a second reading starts afresh).
+  uint64_t limit = 0;
+  SetUp();
+  ASSERT_EQ(read({"--max-input=64K", "-"}), kCommandGoesOn);
+  ASSERT_TRUE(dosInputLimit(&limit));
+  EXPECT_EQ(limit, 65536u);
+  SetUp();
+  ASSERT_EQ(read({"-"}), kCommandGoesOn);
+  ASSERT_TRUE(dosInputLimit(&limit));
+  EXPECT_EQ(limit, kDosDefaultInputLimit);
 }
 
 TEST_F(CommandLineTest, RefusalsStopTheReadingWithStatusTwo) {
@@ -113,7 +125,9 @@ TEST_F(CommandLineTest, RefusalsStopTheReadingWithStatusTwo) {
                                                {"--nope"},
                                                {"-P", "-x"},
                                                {"--pages=x"},
-                                               {"--output="}}) {
+                                               {"--output="},
+                                               {"--max-input=0"},
+                                               {"--max-input=lots"}}) {
     SetUp();
     testing::internal::CaptureStderr();
     EXPECT_EQ(read(args), kCommandTrouble) << args[0];

@@ -22,7 +22,10 @@ TEST(FolianConsoleTest, FolianMessagesAreErrorsOrWarnings) {
       {"Header File C:\\TMP\\H.TXT Is Not A Regular File", ConsoleKind::Error},
       {"Option Values For Duplex /D And Binder /B Must Be The Same", ConsoleKind::Error},
       {"Error Writing Spool File C:\\TMP\\FLNTMP1A.FLN", ConsoleKind::Error},
+      {"Error Copying STDIN", ConsoleKind::Error},
       {"Run Stopped By SIGTERM", ConsoleKind::Error},
+      {"Unknown Highlighting Language klingon", ConsoleKind::Error},
+      {"Ignoring Syntax Highlighting /Y Option", ConsoleKind::Warning},
       {"Ignoring Keep /K Option", ConsoleKind::Warning},
       {"Header File Longer Than 4000 Bytes - Rest Ignored", ConsoleKind::Warning},
       // The summary, the reports, the usage screen.

@@ -13,6 +13,7 @@
 #include "files/files.h"
 #include "output/output.h"
 #include "settings/settings.h"
+#include "support/run.h"
 #include "titles/titles.h"
 
 namespace {
@@ -226,6 +227,68 @@ TEST_F(JobOptionsTest, QueuePaperFromThePpd) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ppdDefaultPaper(c.ppd), c.paper) << c.ppd;
+}
+
+// Syntax highlighting: on by the queue's default or the job's highlight=,
+// off by highlight=false; the language is the one named, else told by the
+// job's title as the name of the file printed (its last component, without
+// control bytes), else by the text's first line.
+TEST_F(JobOptionsTest, HighlightingFromTheQueueAndTheJob) {
+  struct Case {
+    bool queue;
+    std::string title;
+    std::string options;
+    std::string word;  // the highlighting option, "" for none
+  } cases[] = {
+      {false, "main.c", "", ""},
+      {true, "main.c", "", "/Y@main.c"},
+      {true, "/home/me/src/tool.py", "", "/Y@tool.py"},
+      {true, "", "", "/Y"},
+      {true, "a\tb\x1b[2Jc.sh", "", "/Y@ab[2Jc.sh"},  // control bytes dropped
+      {true, "main.c", "highlight=false", ""},
+      {true, "main.c", "Highlight=Off", ""},
+      {false, "main.c", "highlight", "/Y@main.c"},
+      {false, "main.c", "highlight=yes", "/Y@main.c"},
+      {false, "notes", "highlight=python", "/Ypython"},
+      {true, "notes", "highlight=false highlight=rust", "/Yrust"},
+  };
+  for (const Case& c : cases) {
+    reset();
+    std::vector<std::string> options;
+    JobRefusalReport report;
+    ASSERT_TRUE(folianOptionsForJob(
+        {.title = c.title, .options = c.options, .ppdHighlight = c.queue}, &options, &report))
+        << c.options << jobRefusalText(report);
+    std::string word;
+    for (const std::string& option : options) {
+      if (option.compare(0, 2, "/Y") == 0) word = option;
+    }
+    EXPECT_EQ(word, c.word) << c.title << " " << c.options;
+    expectFolianReadsOnlyOptions(options, c.options);
+  }
+  // The job may also give /Y itself among its FOLIAN options.
+  std::vector<std::string> options;
+  JobRefusalReport report;
+  ASSERT_TRUE(folianOptionsForJob({.options = "folian=/YC++"}, &options, &report));
+  EXPECT_EQ(options, (std::vector<std::string>{"/YC++"}));
+}
+
+TEST_F(JobOptionsTest, QueueHighlightingFromThePpd) {
+  struct Case {
+    std::string ppd;
+    bool highlight;
+  } cases[] = {
+      {"*OpenUI *Highlight: Boolean\n*DefaultHighlight: True\n", true},
+      {"*DefaultHighlight: False\r\n", false},
+      {"*DefaultHighlight:\ttrue", true},
+      {"*DefaultPageSize: A4\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ppdDefaultHighlight(c.ppd), c.highlight) << c.ppd;
+  // The packaged PPDs highlight by default.
+  for (const char* ppd : {"/cups/folian.ppd", "/cups/folian-pdf.ppd"}) {
+    EXPECT_TRUE(ppdDefaultHighlight(readFile(std::string(FOLIAN_SOURCE_DIR) + ppd))) << ppd;
+  }
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // along PATH, run without a shell with exactly one argument, waited for.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "dos_fixture.h"
 
@@ -94,6 +98,68 @@ TEST_F(ExecTest, OutputIsFlushedBeforeTheProgramRuns) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(scratch_.read("console"), "before|after|gathered");
   EXPECT_EQ(dosClose(spool), 0);
+}
+
+// Programs the rooms above the layer start: their standard streams, their
+// status, and their end when a job must not be submitted.
+TEST_F(ExecTest, StartedProgramsGetTheirStreamsStatusAndEnd) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  DosProgram upper;
+  upper.args = {"tr", "a-z", "A-Z"};
+  upper.input = in[0];
+  upper.output = out[1];
+  int32_t child = dosStartProgram(upper);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(write(in[1], "job text", 8), 8);
+  close(in[1]);
+  char buffer[64];
+  ssize_t n = read(out[0], buffer, sizeof buffer);
+  close(out[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "JOB TEXT");
+  EXPECT_EQ(dosWaitProgram(child), 0);
+
+  struct Case {
+    const char* script;
+    int status;
+  } cases[] = {{"exit 7", 7}, {"kill -KILL $$", 128 + SIGKILL}};
+  for (const Case& c : cases) {
+    DosProgram shell;
+    shell.args = {"sh", "-c", c.script};
+    EXPECT_EQ(dosWaitProgram(dosStartProgram(shell)), c.status) << c.script;
+  }
+  DosProgram missing;
+  missing.args = {"no-such-program-anywhere"};
+  EXPECT_EQ(dosStartProgram(missing), -1);
+  EXPECT_EQ(dosLastHostError(), "no-such-program-anywhere: No such file or directory");
+
+  // Ended at once, even while the caller holds the signal that ends it;
+  // one that ignores it is killed after the grace time.
+  sigset_t term;
+  sigset_t previous;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &previous);
+  struct Sleeper {
+    const char* script;
+    double seconds;  // at most
+  } sleepers[] = {{"exec sleep 60", 1.5}, {"trap '' TERM; exec sleep 60", 10}};
+  for (const Sleeper& c : sleepers) {
+    DosProgram sleeper;
+    sleeper.args = {"sh", "-c", c.script};
+    child = dosStartProgram(sleeper);
+    ASSERT_GT(child, 0);
+    auto start = std::chrono::steady_clock::now();
+    dosEndProgram(child);
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, c.seconds) << c.script;
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << c.script;  // waited for
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace

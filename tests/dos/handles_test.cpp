@@ -227,63 +227,6 @@ TEST_F(HandlesTest, FileTimeIsSetAfterPendingWritesAndReadBack) {
   EXPECT_EQ(scratch_.read("STAMP.EXE"), "patched");
 }
 
-TEST_F(HandlesTest, PortAppendsToItsHostPathUnchanged) {
-  scratch_.write("printer.out", "earlier job|");
-  setenv("FOLIAN_LPT1", scratch_.at("printer.out").c_str(), 1);
-  std::string bytes;
-  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
-  for (const char* name : {"LPT1", "lpt1"}) {
-    int16_t h = dosOpen(name, kDosWrite);
-    ASSERT_GE(h, 1) << name;
-    EXPECT_EQ(dosSetDeviceInfo(h, kDosRawDevice), 0);
-    EXPECT_EQ(dosWrite(h, bytes.data(), 256), 256);
-    EXPECT_EQ(dosClose(h), 0);
-  }
-  // "Creating" a port does not empty it either.
-  int16_t h = dosCreate("Lpt1", 0);
-  ASSERT_GE(h, 1);
-  EXPECT_EQ(dosClose(h), 0);
-  EXPECT_EQ(scratch_.read("printer.out"), "earlier job|" + bytes + bytes);
-
-  // A missing port file is created; a port is not opened for reading; a
-  // port path that cannot be made fails.
-  setenv("FOLIAN_LPT2", scratch_.at("new.prn").c_str(), 1);
-  h = dosOpen("LPT2", kDosReadWrite);
-  ASSERT_GE(h, 1);
-  EXPECT_EQ(dosWrite(h, "x", 1), 1);
-  EXPECT_EQ(dosClose(h), 0);
-  EXPECT_EQ(scratch_.read("new.prn"), "x");
-  EXPECT_EQ(dosOpen("LPT2", kDosRead), -1);
-  setenv("FOLIAN_LPT3", scratch_.at("nodir/lpt.prn").c_str(), 1);
-  EXPECT_EQ(dosOpen("LPT3", kDosWrite), -1);
-  // Only the whole name is a port: "LPT1:" is a file here.
-  h = dosCreate("LPT1:", 0);
-  ASSERT_GE(h, 1);
-  EXPECT_EQ(dosClose(h), 0);
-  EXPECT_TRUE(scratch_.exists("LPT1:"));
-}
-
-TEST_F(HandlesTest, DefaultPortDeviceIsNeverMadeAsAPlainFile) {
-  struct stat st;
-  if (stat("/dev/lp1", &st) == 0) GTEST_SKIP() << "this machine has /dev/lp1";
-  EXPECT_EQ(dosOpen("LPT2", kDosWrite), -1);
-  EXPECT_NE(stat("/dev/lp1", &st), 0);
-}
-
-TEST_F(HandlesTest, PortWhoseReaderWentAwayFailsWithoutSigpipe) {
-  ASSERT_EQ(mkfifo(scratch_.at("pipe").c_str(), 0600), 0);
-  int reader = open(scratch_.at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  setenv("FOLIAN_LPT1", scratch_.at("pipe").c_str(), 1);
-  int16_t h = dosOpen("LPT1", kDosWrite);
-  ASSERT_GE(h, 1);
-  close(reader);
-  std::string block(40000, 'x');
-  EXPECT_EQ(dosWrite(h, block.data(), 40000), 40000);  // gathered
-  EXPECT_EQ(dosWrite(h, block.data(), 40000), -1);
-  EXPECT_EQ(dosClose(h), -1);
-}
-
 TEST_F(HandlesTest, FilesNeverTakeTheClosedStandardInput) {
   scratch_.write("text.txt", "abc");
   int saved = dup(STDIN_FILENO);

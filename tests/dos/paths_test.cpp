@@ -174,9 +174,9 @@ TEST_F(PathsTest, SameFileUnderAnySpelling) {
   EXPECT_FALSE(dosSameFile("OUT.LST", "OTHER.LST"));
   EXPECT_FALSE(dosSameFile("MISSING.LST", "MISSING.LST"));
   EXPECT_FALSE(dosSameFile("OUT.LST", "D:\\OUT.LST"));
-  // A port is the file it is mapped to.
+  // A port is a device, never a file.
   setenv("FOLIAN_LPT2", scratch_.at("Out.lst").c_str(), 1);
-  EXPECT_TRUE(dosSameFile("lpt2", "OUT.LST"));
+  EXPECT_FALSE(dosSameFile("lpt2", "OUT.LST"));
 }
 
 TEST_F(PathsTest, PortNamesAreWholePathsInAnyCase) {
@@ -186,10 +186,6 @@ TEST_F(PathsTest, PortNamesAreWholePathsInAnyCase) {
   } cases[] = {{"LPT1", 1},  {"lpt2", 2},   {"Lpt3", 3},   {"LPT4", 0}, {"LPT0", 0},
                {"LPT1:", 0}, {"C:LPT1", 0}, {"\\LPT1", 0}, {"LPT", 0},  {"PRN", 0}};
   for (const Case& c : cases) EXPECT_EQ(portNumber(c.path), c.port) << c.path;
-  EXPECT_EQ(portTarget(1), "/dev/lp0");
-  EXPECT_EQ(portTarget(3), "/dev/lp2");
-  setenv("FOLIAN_LPT3", "/some/where", 1);
-  EXPECT_EQ(portTarget(3), "/some/where");
 }
 
 TEST(UpcaseTest, UpperCasesAsciiLettersOnly) {

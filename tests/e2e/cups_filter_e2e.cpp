@@ -162,6 +162,45 @@ TEST(CupsFilterEndToEnd, JobTitlePrintsAsItsText) {
   EXPECT_EQ(pageLines(r.err), 1) << r.err;
 }
 
+// The packaged PPDs highlight source code by default: the job's title
+// names the file printed; highlight=false prints it plain, highlight=LANG
+// in that language, the same listing FOLIAN prints of the file.
+TEST(CupsFilterEndToEnd, SourceCodeIsHighlighted) {
+  ScratchDir dir;
+  dir.write("main.c", "int main(void) { return 0; } /* c */\n");
+  dir.write("notes", "import os\n");
+  struct Case {
+    std::string title;
+    std::string file;
+    std::string options;
+    std::vector<std::string> folian;  // FOLIAN's options for the same listing
+  } cases[] = {
+      {"main.c", "main.c", "", {"/Y"}},
+      {"/home/me/main.c", "main.c", "", {"/Y"}},
+      {"main.c", "main.c", "highlight=false", {}},
+      {"notes", "notes", "highlight=python", {"/YPython"}},
+      {"notes", "notes", "", {}},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = runCommand(FILTER_EXE, {"7", "me", c.title, "1", c.options, dir.at(c.file)},
+                                 {.cwd = dir.path(), .env = {kPpd}});
+    ASSERT_EQ(r.status, 0) << c.title << c.options << r.err;
+    // FOLIAN's own listing of the file, with the title the filter gives.
+    std::vector<std::string> args = {"/GLETTER", "/T" + c.title + "$MC$Fd  $Ft  Pg $PN"};
+    args.insert(args.end(), c.folian.begin(), c.folian.end());
+    args.insert(args.end(), {"/OEXPECTED.PCL", c.file});
+    ASSERT_EQ(runCommand(folianExe(), args, {.cwd = dir.path()}).status, 0);
+    EXPECT_TRUE(r.out == dir.read("EXPECTED.PCL")) << c.title << " " << c.options;
+    EXPECT_EQ(contains(r.out, "\x1b(s3b0S"), !c.folian.empty()) << c.title << " " << c.options;
+  }
+  CommandResult unknown =
+      runCommand(FILTER_EXE, {"7", "me", "notes", "1", "highlight=klingon", dir.at("notes")},
+                 {.cwd = dir.path(), .env = {kPpd}});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_TRUE(contains(unknown.err, "ERROR: Unknown Highlighting Language klingon\n"))
+      << unknown.err;
+}
+
 // FOLIAN's own reason becomes the job's error.
 TEST(CupsFilterEndToEnd, FolianReasonIsTheJobsError) {
   ScratchDir dir;
@@ -285,7 +324,7 @@ TEST(CupsFilterEndToEnd, InputThatCannotBeKeptFailsTheJob) {
                   .input = std::string(1 << 20, 'x') + "\n",
                   .hasInput = true});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "ERROR: Cannot Open STDIN")) << r.err;
+  EXPECT_TRUE(contains(r.err, "ERROR: Error Copying STDIN")) << r.err;
   EXPECT_EQ(pageLines(r.err), 0) << r.err;
 }
 

@@ -128,6 +128,19 @@ TEST(HostTextEndToEnd, ExitLanguageCommandAcrossLineEndsNeverReachesThePrinter) 
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(dir.read("OUT.PCL").find("\x1b%-12345X"), std::string::npos) << option;
   }
+  // Compressed text cut to a column range writes its truncated segments
+  // one behind the other, with nothing between them: this text ends one
+  // segment inside the command and begins the next with the rest of it.
+  dir.write("B.TXT",
+            std::string("0;\n}\nint f12(int x) {\n\tif (x > 12)\n\t\tretX@Purn x * 12\0\0\0"
+                        "one \x1b%-12345X@P2\rL1\n-45X",
+                        80));
+  CommandResult r =
+      runCommand(folianExe(), {"/F3", "/RC3-30", "/OOUT.PCL", "B.TXT"}, {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string pcl = dir.read("OUT.PCL");
+  EXPECT_EQ(pcl.find("\x1b%-12345X"), std::string::npos);
+  EXPECT_NE(pcl.find("\x1b&p0X"), std::string::npos);  // the two pieces parted
 }
 
 }  // namespace

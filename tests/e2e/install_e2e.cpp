@@ -53,6 +53,14 @@ TEST(InstallEndToEnd, InstalledCommandsManualPagesAndReadme) {
   EXPECT_EQ(listing.status, 0) << listing.out;
   EXPECT_NE(work.read("OUT.PCL").find("installed\r\n"), std::string::npos);
 
+  // The highlighting module is found where it was installed.
+  work.write("main.c", "int main(void) { return 0; }\n");
+  CommandResult highlighted =
+      runCommand(bin + "folian", {"/Y", "/OHIGH.PCL", "main.c"}, {.cwd = work.path()});
+  EXPECT_EQ(highlighted.status, 0) << highlighted.out << highlighted.err;
+  EXPECT_NE(work.read("HIGH.PCL").find("\x1b(s3b0Sint"), std::string::npos)
+      << highlighted.out << highlighted.err;
+
   // TYPSEL changes the installed FOLIAN.EXE, found beside itself.
   CommandResult typsel =
       runCommand(bin + "typsel", {"8U", "12", "10", "0", "3", "4101"}, {.cwd = work.path()});
@@ -92,6 +100,7 @@ TEST(InstallEndToEnd, DebianPackage) {
   EXPECT_NE(control.out.find("libc6"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("libcairo2"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("fonts-urw-base35"), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("libkf5syntaxhighlighting5"), std::string::npos) << control.out;
 
   ScratchDir root;
   CommandResult unpack = runCommand("/usr/bin/env", {"dpkg", "-x", deb, root.path()});
@@ -111,6 +120,13 @@ TEST(InstallEndToEnd, DebianPackage) {
       runCommand(root.at("usr/bin/folian"), {"/OOUT.PCL", "a.txt"}, {.cwd = work.path()});
   EXPECT_EQ(listing.status, 0) << listing.out;
   EXPECT_NE(work.read("OUT.PCL").find("from the package"), std::string::npos);
+  work.write("main.c", "int main(void) { return 0; }\n");
+  CommandResult highlighted =
+      runCommand(root.at("usr/bin/folian"), {"/Y", "/OHIGH.PCL", "main.c"}, {.cwd = work.path()});
+  EXPECT_EQ(highlighted.status, 0) << highlighted.out << highlighted.err;
+  EXPECT_NE(work.read("HIGH.PCL").find("\x1b(s3b0Sint"), std::string::npos)
+      << highlighted.out << highlighted.err;
+
   // The package's filter runs the package's FOLIAN.EXE, wherever it lies.
   CommandResult filter = runCommand(root.at("usr/lib/cups/filter/texttofolian"),
                                     {"1", "me", "a", "1", "", work.at("a.txt")},

@@ -1,5 +1,6 @@
 // End to end: runs that cannot go on — a network printer that stops taking
-// the job — and runs that are stopped by a signal part way through.
+// the job — and runs that are stopped by a signal part way through: every
+// signal that would end the program stops the run in order.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -135,9 +136,14 @@ struct StopCase {
   int number;
   const char* line;
 };
-const StopCase kStops[] = {{SIGINT, "\nRun Stopped By SIGINT\n"},
-                           {SIGTERM, "\nRun Stopped By SIGTERM\n"},
-                           {SIGHUP, "\nRun Stopped By SIGHUP\n"}};
+// Every signal that would end the run: from the terminal, from kill, from
+// job control and from the resource limits.
+const StopCase kStops[] = {
+    {SIGINT, "\nRun Stopped By SIGINT\n"},   {SIGTERM, "\nRun Stopped By SIGTERM\n"},
+    {SIGHUP, "\nRun Stopped By SIGHUP\n"},   {SIGQUIT, "\nRun Stopped By SIGQUIT\n"},
+    {SIGUSR1, "\nRun Stopped By SIGUSR1\n"}, {SIGUSR2, "\nRun Stopped By SIGUSR2\n"},
+    {SIGALRM, "\nRun Stopped By SIGALRM\n"}, {SIGXCPU, "\nRun Stopped By SIGXCPU\n"},
+    {SIGXFSZ, "\nRun Stopped By SIGXFSZ\n"}};
 
 bool emptyDirectory(const std::string& path) {
   std::error_code error;
@@ -171,7 +177,7 @@ TEST(InterruptEndToEnd, SignalsStopTheRunAndRemoveThePrivateDirectory) {
 
 // A stand-in lp on PATH that reads its job slowly and says when it takes
 // the end of its input as the end of a complete job. A stopped run ends it
-// before it sees that end: no part of the job is submitted.
+// before it sees that end: no part of the job is submitted, raw PCL or PDF.
 TEST(InterruptEndToEnd, StoppedRunSubmitsNoPartOfItsJobToLp) {
   ScratchDir dir;
   dir.write("BIG.TXT", bigListing());
@@ -181,40 +187,40 @@ TEST(InterruptEndToEnd, StoppedRunSubmitsNoPartOfItsJobToLp) {
             "while IFS= read -r line; do :; done\n"
             "echo submitted > \"$LP_DIR/lp.done\"\n");
   chmod(dir.at("bin/lp").c_str(), 0755);
-  for (const StopCase& c : kStops) {
-    SCOPED_TRACE(c.line);
-    std::filesystem::remove(dir.at("lp.pid"));
-    auto started = std::chrono::steady_clock::time_point::max();
-    CommandResult r = runCommand(folianExe(), {"BIG.TXT"},
-                                 {.cwd = dir.path(),
-                                  .env = {"FOLIAN_LPT1=cups:Office", "LP_DIR=" + dir.path(),
-                                          "PATH=" + dir.at("bin") + ":/usr/bin:/bin"},
-                                  .timeoutSeconds = 30,
-                                  .signalWhen =
-                                      [&] {
-                                        // lp has begun reading: give it a moment with the job.
-                                        if (!dir.exists("lp.pid")) return false;
-                                        auto now = std::chrono::steady_clock::now();
-                                        if (started == std::chrono::steady_clock::time_point::max())
-                                          started = now;
-                                        return now - started > std::chrono::milliseconds(200);
-                                      },
-                                  .signalNumber = c.number});
-    EXPECT_FALSE(r.timedOut) << r.out;
-    EXPECT_EQ(r.status, 128 + c.number) << r.out;
-    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-    pid_t lp = std::stoi("0" + dir.read("lp.pid"));
-    ASSERT_GT(lp, 0);
-    // lp is gone (an lp left running would read the rest and submit it).
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-      gone = kill(lp, 0) != 0 && errno == ESRCH;
-      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const char* port : {"FOLIAN_LPT1=cups:Office", "FOLIAN_LPT1=cups+pdf:Office"})
+    for (const StopCase& c : kStops) {
+      SCOPED_TRACE(std::string(port) + c.line);
+      std::filesystem::remove(dir.at("lp.pid"));
+      auto started = std::chrono::steady_clock::time_point::max();
+      CommandResult r = runCommand(
+          folianExe(), {"BIG.TXT"},
+          {.cwd = dir.path(),
+           .env = {port, "LP_DIR=" + dir.path(), "PATH=" + dir.at("bin") + ":/usr/bin:/bin"},
+           .timeoutSeconds = 30,
+           .signalWhen =
+               [&] {
+                 // lp has begun reading: give it a moment with the job.
+                 if (!dir.exists("lp.pid")) return false;
+                 auto now = std::chrono::steady_clock::now();
+                 if (started == std::chrono::steady_clock::time_point::max()) started = now;
+                 return now - started > std::chrono::milliseconds(200);
+               },
+           .signalNumber = c.number});
+      EXPECT_FALSE(r.timedOut) << r.out;
+      EXPECT_EQ(r.status, 128 + c.number) << r.out;
+      EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+      pid_t lp = std::stoi("0" + dir.read("lp.pid"));
+      ASSERT_GT(lp, 0);
+      // lp is gone (an lp left running would read the rest and submit it).
+      bool gone = false;
+      for (int i = 0; i < 100 && !gone; ++i) {
+        gone = kill(lp, 0) != 0 && errno == ESRCH;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      EXPECT_TRUE(gone);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_FALSE(dir.exists("lp.done"));
     }
-    EXPECT_TRUE(gone);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(dir.exists("lp.done"));
-  }
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ TEST(OptionsEndToEnd, RefusedOptionsEndThroughTheUsageScreen) {
   } cases[] = {
       {{"/?"}, "\nUnknown Option /?\n"},
       {{"/#7"}, "\nUnknown Option /#\n"},
-      {{"/Y"}, "\nUnknown Option /Y\n"},
       {{"/1"}, "\nUnknown Option /1\n"},
       {{"/"}, "\nUnknown Option /" + nul + "\n"},
       {{"/C0"}, "\nOption Value Out Of Range (/C)\n"},

@@ -20,13 +20,13 @@ std::string pdfText(const std::string& path) {
 
 bool isPdf(const std::string& bytes) { return bytes.compare(0, 5, "%PDF-") == 0; }
 
-// A stand-in lp and lpstat in `dir`/bin: lp keeps its arguments and a copy
-// of the file it is given; lpstat names the default queue Office.
+// A stand-in lp and lpstat in `dir`/bin: lp keeps its arguments and the
+// job it reads; lpstat names the default queue Office.
 std::string standIns(const ScratchDir& dir) {
   const std::string bin = dir.at("bin");
   dir.write("bin/lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + bin +
                           "/args'\n"
-                          "for last; do :; done\ncp \"$last\" '" +
+                          "cat > '" +
                           bin + "/job.pdf'\n");
   dir.write("bin/lpstat", "#!/bin/sh\necho 'system default destination: Office'\n");
   chmod(dir.at("bin/lp").c_str(), 0755);
@@ -79,9 +79,8 @@ TEST(PdfOutputEndToEnd, PdfQueueGetsADocumentNotRawPcl) {
   CommandResult r = runCommand(folianExe(), {"A.TXT"},
                                {.cwd = dir.path(), .env = {path, "FOLIAN_LPT1=cups+pdf:Office"}});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string args = dir.read("bin/args");
-  EXPECT_EQ(args.find("-d\nOffice\n--\n"), 0u) << args;
-  EXPECT_EQ(args.find("raw"), std::string::npos) << args;
+  // The document is streamed into lp's input: no file is named to it.
+  EXPECT_EQ(dir.read("bin/args"), "-d\nOffice\n");
   ASSERT_TRUE(isPdf(dir.read("bin/job.pdf")));
   expectPdfChecks(dir.at("bin/job.pdf"));
   EXPECT_NE(pdfText(dir.at("bin/job.pdf")).find("for the queue"), std::string::npos);

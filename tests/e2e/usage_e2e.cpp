@@ -42,6 +42,7 @@ std::string usageScreen(const std::string& altFont, int columns, int maxLines, i
          "   /V     mark wrapped lines.\n"
          "   /W[#]  wrapped line indent; no # = no wrapping.\n"
          "   /X#    copies.\n"
+         "   /Y[n]  syntax highlighting; n = language; no n = by file name or first line.\n"
          "   /Zn    alphabetize; n = A=all files specified/F=per fileSpec.\n";
 }
 

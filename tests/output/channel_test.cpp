@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "files/files.h"
@@ -218,3 +219,35 @@ TEST_F(ChannelTest, WriteFailureTellsABrokenPipeOnStandardOutputApart) {
 }
 
 }  // namespace
+
+// A Universal Exit Language command of the text, cut in two by the end of
+// a segment with nothing written between the pieces, is parted by an
+// empty transparent print; anything else goes out as it is.
+TEST_F(ChannelTest, ExitLanguageCutBetweenWritesIsParted) {
+  struct Case {
+    std::vector<std::string> writes;
+    std::string expected;
+  } cases[] = {
+      {{"one \x1b&p1X\x1b", "%-12345X@"}, "one \x1b&p1X\x1b\x1b&p0X%-12345X@"},
+      {{"a\x1b%-12", "345X"}, "a\x1b%-12\x1b&p0X345X"},
+      {{"a\x1b%", "-1", "2345Xb"}, "a\x1b%-1\x1b&p0X2345Xb"},
+      {{"a\x1b", "%-12345"}, "a\x1b%-12345"},                            // not completed
+      {{"a\x1b", "\r\n", "%-12345X"}, "a\x1b\r\n%-12345X"},              // a line end between
+      {{"\x1b%-12", "34", "5Y"}, "\x1b%-12345Y"},                        // not the command
+      {{"x\x1b%-12345X", "\x1b%-12345X"}, "x\x1b%-12345X\x1b%-12345X"},  // whole ones: the engine's
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    resetOutput();
+    settings.outputKind = 1;
+    settings.outputName = dir.at("OUT.PCL");
+    ASSERT_EQ(openOutput().kind, OutputRefusal::Kind::None);
+    std::string shown;
+    for (const std::string& w : c.writes) {
+      writeOutput(w.data(), w.size());
+      shown += "[" + w + "]";
+    }
+    EXPECT_TRUE(closeOutput());
+    EXPECT_EQ(dir.read("OUT.PCL"), c.expected) << shown;
+  }
+}

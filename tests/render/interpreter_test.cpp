@@ -476,3 +476,33 @@ TEST(PclRender, LinksCoverTheRowAtTheCursor) {
             (std::vector<std::pair<std::string, size_t>>{{"contents", 0}, {"f1", 1}}));
   EXPECT_EQ(sink.pages.size(), 1u);
 }
+
+// Bold, italic and a colour of the job's palette: the faces and the colour
+// go with the glyphs drawn after them, the cell stays the HMI's, and a
+// reset forgets the palette.
+TEST(PclRender, FacesAndTextColours) {
+  const std::string pcl = kJobHeader + "\x1b*v31a63b159c1I\x1b&a0R" +
+                          "a\x1b(s3b0Sb\x1b(s0b1Sc\x1b*v1Sd\x1b(s3b1Se\x1b*v0S\x1b(s0b0Sf" +
+                          "\x1b*v9Sg\f" + kJobHeader + "\x1b*v1Sh\f";
+  std::vector<Page> pages = render(pcl);
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages[0].glyphs.size(), 7u);
+  struct Expected {
+    char32_t c;
+    int weight, style;
+    uint32_t colour;
+  } expected[] = {
+      {U'a', 0, 0, 0},        {U'b', 3, 0, 0}, {U'c', 0, 1, 0}, {U'd', 0, 1, 0x1F3F9F},
+      {U'e', 3, 1, 0x1F3F9F}, {U'f', 0, 0, 0}, {U'g', 0, 0, 0}};  // an index past the palette
+                                                                  // changes nothing
+  for (size_t i = 0; i < 7; ++i) {
+    const Glyph& g = pages[0].glyphs[i];
+    EXPECT_EQ(g.character, expected[i].c);
+    EXPECT_EQ(g.font.weight, expected[i].weight) << i;
+    EXPECT_EQ(g.font.style, expected[i].style) << i;
+    EXPECT_EQ(g.font.colour, expected[i].colour) << i;
+    EXPECT_NEAR(dots(g.x - pages[0].glyphs[0].x), 18.0 * static_cast<double>(i), 1e-9) << i;
+  }
+  ASSERT_EQ(pages[1].glyphs.size(), 1u);
+  EXPECT_EQ(pages[1].glyphs[0].font.colour, 0u);
+}

@@ -32,6 +32,7 @@ struct Reader {
   // Rectangle size and shading.
   int rectWidth = 0, rectHeight = 0, shade = 0;
   int macroId = 0;
+  int weight = 0, style = 0;  // the font's stroke weight and style
   bool inMacro = false;
   size_t macroStart = 0;
   // The cursor stack (ESC&f0S saves, ESC&f1S restores) and the text row
@@ -97,10 +98,12 @@ struct Reader {
       return;
     }
     if (currentLine == nullptr) {
-      side.lines.push_back({topMargin, leftMargin, row, ""});
+      side.lines.push_back({topMargin, leftMargin, row, "", ""});
       currentLine = &side.lines.back();
     }
     currentLine->text += t;
+    const char face = ".bix"[(weight >= 3 ? 1 : 0) | (style == 1 ? 2 : 0)];
+    currentLine->faces.append(t.size(), face);
   }
 
   void lineFeed() {
@@ -158,6 +161,11 @@ struct Reader {
       }
       return;
     }
+    if (prefix == '(' && group == 's') {
+      if (p.letter == 'B') weight = p.number();
+      if (p.letter == 'S') style = p.number();
+      return;
+    }
     if (prefix == '&' && group == 'l' && p.letter == 'E') {
       topMargin = p.number();
       return;
@@ -211,6 +219,7 @@ PclDocument readPcl(const std::string& bytes) {
           r.topMargin = r.leftMargin = r.row = 0;
           r.stack.clear();
           r.anchor = PclAnchor();
+          r.weight = r.style = 0;
         }
         continue;
       }
@@ -271,6 +280,33 @@ PclDocument readPcl(const std::string& bytes) {
   }
   if (r.sideHasContent) r.endSide(false);
   return r.doc;
+}
+
+std::string markedText(const PclTextLine& line) {
+  std::string out;
+  char open = '.';
+  auto close = [&] {
+    if (open != '.') out += std::string("</") + open + ">";
+    open = '.';
+  };
+  for (size_t i = 0; i < line.text.size(); ++i) {
+    const char c = line.text[i];
+    const char face = i < line.faces.size() ? line.faces[i] : '.';
+    if (c == ' ') {
+      // Inside the run only when the next printing character goes on in it.
+      size_t next = line.text.find_first_not_of(' ', i);
+      if (next == std::string::npos || next >= line.faces.size() || line.faces[next] != open) {
+        close();
+      }
+    } else if (face != open) {
+      close();
+      if (face != '.') out += std::string("<") + face + ">";
+      open = face;
+    }
+    out += c;
+  }
+  close();
+  return out;
 }
 
 std::string showPcl(const std::string& bytes) {

@@ -20,6 +20,10 @@ struct PclTextLine {
   int leftMargin = 0;  // character columns
   int row = 0;
   std::string text;  // text runs of the row; a transparent escape is 0x1b
+  // The face of each byte of text, by the stroke weight (3 and up bold)
+  // and style (1 italic) in force: '.' medium upright, 'b' bold, 'i'
+  // italic, 'x' bold italic.
+  std::string faces;
 };
 
 // Where a mark drawn beside a line of text lies: when the cursor was saved
@@ -79,6 +83,12 @@ struct PclDocument {
 };
 
 PclDocument readPcl(const std::string& bytes);
+
+// The text of a line with its faces marked: "<b>int</b> main(<b>void</b>)",
+// "<i>...</i>" italic, "<x>...</x>" bold italic. A blank is inside a run
+// when the characters on both sides of it are (a blank prints the same in
+// every face).
+std::string markedText(const PclTextLine& line);
 
 // Printable form of PCL bytes for failure messages (ESC shown as "\e").
 std::string showPcl(const std::string& bytes);

@@ -14,11 +14,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -64,9 +68,12 @@ bool ScratchDir::exists(const std::string& name) const {
   return lstat(at(name).c_str(), &st) == 0;
 }
 
-CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
-                         const CommandOptions& options) {
-  CommandResult result;
+namespace {
+
+// The pinned environment of a run: the test's PATH, HOME and TMPDIR, UTC,
+// the C locale, Letter paper, then `extra` (a later entry of the same name
+// replaces an earlier one).
+std::vector<std::string> pinnedEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   const char* path = getenv("PATH");
   const char* home = getenv("HOME");
@@ -79,7 +86,7 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
   // Many machines name A4 in /etc/papersize: every run prints on Letter
   // unless the test asks for another paper.
   env.push_back("PAPERSIZE=letter");
-  for (const std::string& e : options.env) {
+  for (const std::string& e : extra) {
     // A later entry of the same name replaces an earlier one.
     std::string name = e.substr(0, e.find('='));
     for (auto it = env.begin(); it != env.end();) {
@@ -91,6 +98,15 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
     }
     env.push_back(e);
   }
+  return env;
+}
+
+}  // namespace
+
+CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
+                         const CommandOptions& options) {
+  CommandResult result;
+  std::vector<std::string> env = pinnedEnvironment(options.env);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -195,6 +211,139 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
   } else if (WIFSIGNALED(status)) {
     result.status = 128 + WTERMSIG(status);
   }
+  return result;
+}
+
+struct RunningCommand::State {
+  pid_t pid = -1;
+  int input = -1;
+  bool ended = false;
+  int status = -1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string out;
+  std::string err;
+  std::thread reader;
+};
+
+RunningCommand::RunningCommand(const std::string& program, const std::vector<std::string>& args,
+                               const CommandOptions& options)
+    : state_(new State) {
+  std::vector<std::string> env = pinnedEnvironment(options.env);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argvStrings = {program};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+      pipe2(errPipe, O_CLOEXEC) != 0) {
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  int rc =
+      posix_spawn(&state_->pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    state_->pid = -1;
+    close(inPipe[1]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  state_->input = inPipe[1];
+  State* state = state_;
+  state_->reader = std::thread([state, out = outPipe[0], err = errPipe[0]] {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    int open = 2;
+    char buf[65536];
+    while (open > 0) {
+      if (poll(fds, 2, -1) < 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (n <= 0) {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        } else {
+          (i == 0 ? state->out : state->err).append(buf, static_cast<size_t>(n));
+        }
+        state->changed.notify_all();
+      }
+    }
+    int status = 0;
+    waitpid(state->pid, &status, 0);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->ended = true;
+    state->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    state->changed.notify_all();
+  });
+}
+
+RunningCommand::~RunningCommand() {
+  if (state_->pid > 0 && running()) kill(state_->pid, SIGKILL);
+  if (state_->input >= 0) close(state_->input);
+  if (state_->reader.joinable()) state_->reader.join();
+  delete state_;
+}
+
+bool RunningCommand::waitForOutput(const std::string& text, int seconds) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
+    return state_->out.find(text) != std::string::npos || state_->ended;
+  }) && state_->out.find(text) != std::string::npos;
+}
+
+void RunningCommand::send(const std::string& bytes) {
+  if (state_->input < 0) return;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(state_->input, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+bool RunningCommand::running() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->pid > 0 && !state_->ended;
+}
+
+CommandResult RunningCommand::finish(int seconds) {
+  if (state_->input >= 0) close(state_->input);
+  state_->input = -1;
+  CommandResult result;
+  if (state_->pid <= 0) return result;
+  {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    if (!state_->changed.wait_for(lock, std::chrono::seconds(seconds),
+                                  [&] { return state_->ended; })) {
+      kill(state_->pid, SIGKILL);
+      result.timedOut = true;
+    }
+  }
+  if (state_->reader.joinable()) state_->reader.join();
+  result.status = state_->status;
+  result.out = state_->out;
+  result.err = state_->err;
   return result;
 }
 

@@ -31,6 +31,35 @@ struct CommandOptions {
 CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
                          const CommandOptions& options = {});
 
+// A program started as runCommand starts it, whose standard input stays
+// open until the test closes it: the test answers a prompt, or changes the
+// files around the run, when it chooses. Standard output and error are
+// gathered as they come. The program is killed if it still runs when the
+// object goes.
+class RunningCommand {
+ public:
+  RunningCommand(const std::string& program, const std::vector<std::string>& args,
+                 const CommandOptions& options = {});
+  ~RunningCommand();
+  RunningCommand(const RunningCommand&) = delete;
+  RunningCommand& operator=(const RunningCommand&) = delete;
+
+  // Waits until standard output holds `text`. Returns false when the
+  // program ended first or `seconds` passed.
+  bool waitForOutput(const std::string& text, int seconds = 30);
+  // Sends bytes to its standard input.
+  void send(const std::string& bytes);
+  // True while the program has not ended.
+  bool running();
+  // Closes its standard input, waits for it (killing it after `seconds`)
+  // and returns what it printed and its status.
+  CommandResult finish(int seconds = 60);
+
+ private:
+  struct State;
+  State* state_;
+};
+
 // FOLIAN.EXE and TYPSEL.EXE of the build, and the `folian` command (the
 // same program under that name).
 const char* folianExe();

@@ -283,6 +283,16 @@ TEST(ProjectsEndToEnd, PdfOutlineAndContentsLinks) {
     size_t links = 0;
     for (const std::vector<int>& page : navigation.links) links += page.size();
     EXPECT_EQ(links, 3u * static_cast<size_t>(c.copies));
+    // A printer port that draws PDF carries the same navigation.
+    args[args.size() - 4] = "/OLPT2";
+    ASSERT_EQ(runCommand(folianExe(), args,
+                         {.cwd = dir.path(), .env = {"FOLIAN_LPT2=pdf:" + dir.at("PORT.PDF")}})
+                  .status,
+              0);
+    expectPdfChecks(dir.at("PORT.PDF"));
+    const PdfNavigation port = pdfNavigation(dir.at("PORT.PDF"));
+    EXPECT_EQ(port.outline, navigation.outline) << args[0];
+    EXPECT_EQ(port.links, navigation.links) << args[0];
   }
   // The folian command's PDF, without contents: the files' entries only.
   ScratchDir dir;

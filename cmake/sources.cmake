@@ -59,6 +59,7 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/engine/held_columns.cpp
     ${FOLIAN_ROOT}/src/engine/highlight_text.cpp
     ${FOLIAN_ROOT}/src/engine/layout.cpp
+    ${FOLIAN_ROOT}/src/engine/line_marks.cpp
     ${FOLIAN_ROOT}/src/engine/render.cpp
     ${FOLIAN_ROOT}/src/engine/scan_plain.cpp
     ${FOLIAN_ROOT}/src/engine/sides.cpp
@@ -70,9 +71,16 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/driver/dos_front.cpp
     ${FOLIAN_ROOT}/src/driver/highlighting.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
+    ${FOLIAN_ROOT}/src/driver/project.cpp
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
     ${FOLIAN_ROOT}/src/driver/run.cpp
     ${FOLIAN_ROOT}/src/driver/usage.cpp)
+
+# Repository facts through libgit2: the only code that includes git2.h.
+set(FOLIAN_REPO_SOURCES
+    ${FOLIAN_ROOT}/src/repo/history.cpp
+    ${FOLIAN_ROOT}/src/repo/line_changes.cpp
+    ${FOLIAN_ROOT}/src/repo/repositories.cpp)
 
 # The `folian` command's front end (FOLIAN.EXE started as `folian`).
 set(FOLIAN_CLI_SOURCES

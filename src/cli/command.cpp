@@ -207,6 +207,8 @@ void prepareSettings() {
   settings.paper = hostPaper(dosGetEnv("PAPERSIZE"), kHostPapersizePath);
   recomputeFontGeometry();
   setStartupDefaults();
+  // The command marks continued lines unless told not to.
+  setMarkWrappedLines(true);
 }
 
 }  // namespace

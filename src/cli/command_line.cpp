@@ -222,6 +222,21 @@ int sort(const CommandOption& row, const char* value, const std::string& shown, 
   return applySlash(word->token, shown, value ? value : "", row.accepted);
 }
 
+int markWrappedLines(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  setMarkWrappedLines(true);
+  return kCommandGoesOn;
+}
+
+int noMarkWrappedLines(const CommandOption&, const char*, const std::string&, CommandLine*) {
+  setMarkWrappedLines(false);
+  return kCommandGoesOn;
+}
+
+int changes(const CommandOption&, const char* value, const std::string&, CommandLine*) {
+  setChangeBars(value);
+  return kCommandGoesOn;
+}
+
 int noHighlight(const CommandOption&, const char*, const std::string&, CommandLine*) {
   noHighlighting();
   return kCommandGoesOn;
@@ -335,6 +350,10 @@ const CommandOption kCommandOptions[] = {
      "cut long lines instead of wrapping them"},
     {"wrap", 0, kMaybe, "INDENT", Check::Number, "/W", wrap, nullptr, "/W#",
      "wrap long lines (the default), continued lines indented by INDENT, 0-40"},
+    {"mark-wrapped-lines", 0, kNone, "", Check::Any, nullptr, markWrappedLines, nullptr, "/V",
+     "an arrow on each continued line (the default)"},
+    {"no-mark-wrapped-lines", 0, kNone, "", Check::Any, nullptr, noMarkWrappedLines, nullptr, "",
+     "continued lines without the arrow"},
     {"tabsize", 'T', kValue, "N", Check::Number, "/S", nullptr, nullptr, "/S#",
      "tab stops every N columns, 1-10 (default 8)"},
     {"expand-tabs", 0, kValue, "N", Check::Number, "/E", nullptr, nullptr, "/E#",
@@ -369,6 +388,10 @@ const CommandOption kCommandOptions[] = {
     {"header-file", 0, kValue, "FILE", Check::Any, "/H@", nullptr, nullptr, "/H@FILE",
      "header lines template from FILE"},
     {"no-header", 0, kNone, "", Check::Any, "/H", nullptr, nullptr, "/H", "no header lines"},
+    {"toc", 0, kNone, "", Check::Any, "/Q", nullptr, nullptr, "/Q",
+     "a contents sheet first: each file's sheet, side and pages"},
+    {"changes", 0, kMaybe, "REV", Check::Any, nullptr, changes, nullptr, "",
+     "change bars beside lines changed since REV (default: uncommitted, against HEAD)"},
     // What and how much.
     {"pages", 'a', kValue, "A-B", Check::Range, "/RP", nullptr, nullptr, "/RPA-B",
      "print pages A to B (one file)"},

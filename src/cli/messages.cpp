@@ -89,6 +89,10 @@ std::string reconcileRefusalText(const OptionError& error) {
     case Refusal::LinesWithIndent:
       return "lines per column (--lines-per-column, /L) cannot be used with a top or bottom "
              "indent (/IT, /IB)";
+    case Refusal::UnknownRevision:
+      return "--changes: no revision " + consoleText(error.name.c_str()) +
+             " in the repository of a file" +
+             (error.reason.empty() ? "" : " (" + consoleText(error.reason.c_str()) + ")");
     case Refusal::UnknownLanguage:
       return "unknown language '" + consoleText(error.name.c_str()) +
              "' for highlighting (--highlight, /Y); folian --list-languages lists them";

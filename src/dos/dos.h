@@ -412,6 +412,21 @@ void dosEndProgram(int32_t process);
 
 // Devices above the layer --------------------------------------------------
 
+// Navigation of a document a device draws from the PCL (a PDF's outline and
+// links), placed where the bytes written so far end.
+struct DosNavigation {
+  enum class Kind : uint8_t {
+    Destination,   // the page drawn there (or the next) is named `name`
+    OutlineEntry,  // an outline entry `title` (UTF-8) leading to `name`
+    LinkRow,       // a link to `name` over `columns` characters of the row
+                   // at the cursor
+  };
+  Kind kind = Kind::Destination;
+  std::string name;  // letters and digits
+  std::string title;
+  double columns = 0;
+};
+
 // A destination of a handle's bytes that the layer does not write itself:
 // a print command, a network printer, a PDF drawn as it is written. The
 // printers room implements it; the handle gathers the writes as for a
@@ -426,6 +441,9 @@ class DosDevice {
   // failed or was refused: what was sent is then not a whole job (a print
   // command must not submit it). Returns false when the device failed.
   virtual bool finish(bool failed) = 0;
+  // Takes `navigation` after the bytes written so far. Returns false when
+  // the device draws no document that holds it (the default).
+  virtual bool navigate(const DosNavigation& /*navigation*/) { return false; }
 };
 
 // Files `device` as a handle for writing. Returns the handle, or -1.
@@ -437,6 +455,11 @@ int16_t dosOpenDevice(std::unique_ptr<DosDevice> device);
 // and closes it after the device is finished. Returns false (the device
 // dropped) for a handle that is not an open file handle.
 bool dosAttachDevice(int16_t handle, std::unique_ptr<DosDevice> device);
+
+// Hands `navigation` to the device of `handle` after the bytes written to
+// the handle so far. Returns false (nothing kept) for a handle without a
+// device, a failed one, or a device that draws no document.
+bool dosNavigate(int16_t handle, const DosNavigation& navigation);
 
 // A new descriptor of the open file handle `handle` (close-on-exec, above
 // the standard ones), for a device that writes through it; -1 on failure.

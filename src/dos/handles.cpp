@@ -587,6 +587,13 @@ bool dosAttachDevice(int16_t handle, std::unique_ptr<DosDevice> device) {
   return true;
 }
 
+bool dosNavigate(int16_t handle, const DosNavigation& navigation) {
+  HostHandle* h = lookup(handle);
+  // The device has every byte written before the navigation.
+  if (!h || !h->device || h->failed || !flushHandle(h)) return false;
+  return h->device->navigate(navigation);
+}
+
 int dosDuplicateDescriptor(int16_t handle) {
   HostHandle* h = lookupFile(handle);
   if (!h) return -1;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "settings/settings.h"
@@ -28,6 +29,7 @@ enum class Refusal : uint8_t {
   DuplexBinder,        // /D and /B given with different bindings
   ColumnRangeWidth,    // an /RC range wider than a column
   LinesWithIndent,     // /L given with /IT or /IB
+  UnknownRevision,     // --changes names no revision of a file's repository
   UnknownLanguage,     // /Y names a language the highlighter does not know
 };
 
@@ -36,7 +38,10 @@ struct OptionError {
   char letter = '\0';  // the option refused, as read (upper case); none for the FOLIAN text
   int width = 0;       // ColumnRangeWidth: the /RC range's width
   int allowed = 0;     // ColumnRangeWidth: the characters a column holds
-  std::string name;    // HeaderNotRegular, MacroPath, UnknownLanguage: the name as given
+  // HeaderNotRegular, MacroPath, UnknownLanguage and UnknownRevision: the
+  // name as given.
+  std::string name;
+  std::string reason;  // UnknownRevision: the repository's words, for standard error
 };
 
 // The refusal's message as the console shows it: a blank line, the text,
@@ -147,6 +152,35 @@ bool reconcileGeometry(Templates templates, OptionError* error, std::string* not
 
 // Prints the run summary: how the job will be printed.
 void printRunSummary();
+
+// Whole projects ----------------------------------------------------------------
+
+// The folian command's options that FOLIAN.EXE has no letter for. Change
+// bars against `revision` (anything Git resolves; null or empty: HEAD, the
+// uncommitted changes).
+void setChangeBars(const char* revision);
+
+// /V on or off (the folian command marks wrapped lines unless told not to).
+void setMarkWrappedLines(bool on);
+
+// One line of the contents sheet: a file with the first sheet and side it
+// is printed on and its pages (printed false: it could not be opened, or
+// nothing of it reached the paper).
+struct ContentsEntry {
+  std::string name;  // as the contents shows it, UTF-8 when the host's name is
+  bool printed = false;
+  uint32_t sheet = 0;
+  uint32_t side = 0;
+  uint32_t pages = 0;
+};
+
+// The text of the contents sheet, DOS lines of at most `width` characters
+// (a UTF-8 character counts one): a heading "File ... Sheet  Side  Pages",
+// a blank line, then one line per entry, its numbers under their headings
+// and its name at the left, shortened at its start ("~" and its end) when
+// it would reach them. A line never wraps; one wider than `width` (a
+// column too narrow for the numbers) is cut by the engine.
+std::string contentsText(const std::vector<ContentsEntry>& entries, int width);
 
 // The highlighting of the reconciliation: with highlightMode on, loads the
 // highlighter; when it cannot be had, highlighting is off (unless

@@ -328,6 +328,16 @@ bool applyKeep(const char*, int32_t, OptionError*) {
   return true;
 }
 
+bool applyContents(const char*, int32_t, OptionError*) {
+  switchOn(settings.contentsFirst);
+  return true;
+}
+
+bool applyWrapMarks(const char*, int32_t, OptionError*) {
+  switchOn(settings.markWrappedLines);
+  return true;
+}
+
 bool applyLines(const char*, int32_t number, OptionError*) {
   settings.linesPerColumn = static_cast<int16_t>(number);
   switchOn(settings.linesPerColumnGiven);
@@ -465,10 +475,12 @@ constexpr OptionRow kOptions[] = {
     {'N', OptionValue::OptionalLongNumber, 0, 100, nullptr, nullptr, applyLineNumbers},
     {'O', OptionValue::Text, 0, 0, "a port, a file or -", nullptr, applyOutput},
     {'P', OptionValue::Choice, 0, 0, "1, 2 or 4", nullptr, applyPaperSource},
+    {'Q', OptionValue::Ignored, 0, 0, "no value", nullptr, applyContents},
     {'R', OptionValue::Text, 0, 0, "FIRST-LAST", nullptr, applyRangeOption},
     {'S', OptionValue::Number, 1, 10, nullptr, &PrintSettings::expandTabsOn, applyTabStops},
     {'T', OptionValue::Text, 0, 0, "a template", nullptr, applyTitle},
     {'U', OptionValue::Number, 1, 255, nullptr, nullptr, applyEscapeSubstitute},
+    {'V', OptionValue::Ignored, 0, 0, "no value", nullptr, applyWrapMarks},
     {'W', OptionValue::OptionalNumber, 0, 40, nullptr, nullptr, applyWrap},
     {'X', OptionValue::Number, 1, 32767, nullptr, nullptr, applyCopies},
     {'Y', OptionValue::Text, 0, kLanguageNameSize + 1, "a language", nullptr, applyHighlight},

@@ -247,6 +247,13 @@ void printRunSummary() {
   } else if (s.wrapIndent != 0) {
     std::printf("      %2d Spaces To Indent Continued Lines\n", s.wrapIndent);
   }
+  if (s.markWrappedLines && !s.truncateLongLines) std::printf("      Continued Lines Marked\n");
+  if (s.changeBarsOn) {
+    std::printf(
+        "      Change Bars Against %s\n",
+        s.changesRevision.empty() ? "HEAD" : consoleText(s.changesRevision.c_str()).c_str());
+  }
+  if (s.contentsFirst) std::printf("      Contents Sheet First\n");
   if (!s.titleOn) std::printf("      No Title Line\n");
   if (s.headerLineCount != 0) {
     std::printf("      %2d Lines Of Header Information\n", s.headerLineCount);

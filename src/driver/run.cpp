@@ -2,6 +2,7 @@
 // to the totals: the copy / pass / file loop with the PCL job header and
 // each file's report, the run totals and the closing commands.
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
+#include "driver/internal.h"
 #include "engine/engine.h"
 #include "files/files.h"
 #include "highlight/highlight.h"
@@ -30,6 +32,8 @@ struct RunState {
   // The output is opened when the first file is about to print, so that a
   // run that prints nothing starts no print job and no connection.
   bool outputOpened = false;
+  // A PDF output's outline went out with the first job header.
+  bool outlineWritten = false;
   // Each file's own counts are taken from the totals after the previous
   // file's report.
   int32_t prevColumns = 0;
@@ -39,6 +43,19 @@ struct RunState {
   // less than nothing, and keep what earlier copies printed.
   int32_t columnsAtFileStart = 0;
   uint32_t sidesAtFileStart = 0;
+  // The job header has gone out in this pass (once a run, or once a pass
+  // of a two-pass run): before the first file, or before the contents.
+  bool jobStarted = false;
+  // The contents sheet was printed: the job is closed with a reset even
+  // when no file could be printed.
+  bool contentsPrinted = false;
+  // The copy being printed (from 1).
+  int16_t copy = 0;
+  // The counting pass is running: the run is composed as a dry run,
+  // without a word on the console, and what each file took is noted in
+  // runCount, with the printed sides before the copy.
+  bool counting = false;
+  uint32_t copySideBase = 0;
 };
 
 const char* plural(long count) { return count == 1 ? "" : "s"; }
@@ -94,6 +111,10 @@ int startJob(RunState& run) {
   }
   int length = buildJobHeader();
   writeOutput(scratchBuffer, static_cast<size_t>(length));
+  if (!run.outlineWritten) {
+    writeOutline();
+    run.outlineWritten = true;
+  }
   // The printer reset of the header deletes the hole-punch marker macro:
   // the page renderer defines it again on the next side that needs it.
   if (!settings.dryRun) settings.holePunchMacroDefined = 0;
@@ -165,9 +186,26 @@ void setFileName(const std::string& name) {
   std::snprintf(settings.fileName, sizeof settings.fileName, "%s", text.c_str());
 }
 
+// Printed sides of the run so far (the page range's skipped ones left out).
+uint32_t printedSides() { return settings.sidesPrinted - engine.sidesSkipped; }
+
+// While counting, what file `index` took in the first copy.
+void countFile(const RunState& run, size_t index, bool opened) {
+  const PrintSettings& s = settings;
+  if (run.copy != 1 || index >= runCount.files.size()) return;
+  FileCount& count = runCount.files[index];
+  count.opened = opened;
+  if (!opened || engine.fileFirstSide == 0) return;
+  count.firstSide = engine.fileFirstSide - run.copySideBase;
+  const uint32_t first = s.rangeOn[kRangePages] ? s.rangeFirst[kRangePages] : 1;
+  const uint32_t last = engine.fileLastPage;
+  count.pagesPrinted = last >= first ? last - first + 1 : 0;
+  count.pagesOfFile = last;
+}
+
 // Prints one file. Returns kRunGoesOn, or the status the run ends with (the
 // file's input is then still open).
-int printFile(RunState& run, const FileEntry* entry) {
+int printFile(RunState& run, const FileEntry* entry, size_t index) {
   PrintSettings& s = settings;
   setFileName(run.front.titleName(entry->text));
   // Only a regular file is printed: a FIFO or a device put in the place
@@ -175,15 +213,29 @@ int printFile(RunState& run, const FileEntry* entry) {
   s.inputHandle = dosOpenRegular(entry->text);
   if (s.inputHandle < 0) {
     s.inputHandle = -1;
-    run.front.cannotOpen(entry->text);
+    if (run.counting) {
+      countFile(run, index, false);
+    } else {
+      run.front.cannotOpen(entry->text);
+    }
     return kRunGoesOn;
   }
   if ((s.titleOn || s.headerLineCount != 0) && entry->dateTime != nullptr) {
     unpackDosDate(entry->dateTime->date, &s.fileYear, &s.fileMonth, &s.fileDay);
     unpackDosTime(entry->dateTime->time, &s.fileHour, &s.fileMinute, &s.fileSecond);
   }
-  if (s.filesPrinted == 0) {
+  beginProjectFile(index, entry, run.counting, run.copy);
+  if (run.counting) {
+    beginFile();
+    composeFile(run.taking);
+    countFile(run, index, true);
+    dosClose(s.inputHandle);
+    s.inputHandle = -1;
+    return kRunGoesOn;
+  }
+  if (!run.jobStarted) {
     if (int status = startJob(run); status != kRunGoesOn) return status;
+    run.jobStarted = true;
   }
   // On a terminal a page counter runs behind the name; elsewhere (a log,
   // a pipe) only the file's final counts follow, without backspaces.
@@ -212,19 +264,155 @@ int printFile(RunState& run, const FileEntry* entry) {
   return kRunGoesOn;
 }
 
-// One pass over the file list. Returns as printFile.
+// The option fields the contents sheet is composed without: its lines are
+// printed as they are, whole, unnumbered, outside every range.
+struct ContentsOptions {
+  uint8_t keepFilesTogether;
+  int32_t lineNumberEvery;
+  uint8_t lineNumberRestart;
+  uint16_t rangeFirst[3];
+  uint16_t rangeLast[3];
+  uint8_t rangeOn[3];
+  uint8_t compressText, squeezeBlankLines, formFeedAsLineEnd, truncateLongLines;
+  int16_t wrapIndent;
+  uint8_t escapeSubstitute;
+};
+
+ContentsOptions takeContentsOptions() {
+  PrintSettings& s = settings;
+  ContentsOptions kept{s.keepFilesTogether,
+                       s.lineNumberEvery,
+                       s.lineNumberRestart,
+                       {},
+                       {},
+                       {},
+                       s.compressText,
+                       s.squeezeBlankLines,
+                       s.formFeedAsLineEnd,
+                       s.truncateLongLines,
+                       s.wrapIndent,
+                       s.escapeSubstitute};
+  for (int k = 0; k < 3; ++k) {
+    kept.rangeFirst[k] = s.rangeFirst[k];
+    kept.rangeLast[k] = s.rangeLast[k];
+    kept.rangeOn[k] = s.rangeOn[k];
+    s.rangeFirst[k] = s.rangeLast[k] = 0;
+    s.rangeOn[k] = 0;
+  }
+  s.keepFilesTogether = 0;  // it starts and ends a side of its own
+  // With line numbers on, the number columns stay blank: the frame and the
+  // title keep the listing's width.
+  s.lineNumberEvery = INT32_MAX;
+  s.lineNumberRestart = 0;
+  s.compressText = s.squeezeBlankLines = s.formFeedAsLineEnd = 0;
+  s.truncateLongLines = 1;
+  s.wrapIndent = 0;
+  s.escapeSubstitute = 27;
+  return kept;
+}
+
+void restoreContentsOptions(const ContentsOptions& kept) {
+  PrintSettings& s = settings;
+  s.keepFilesTogether = kept.keepFilesTogether;
+  s.lineNumberEvery = kept.lineNumberEvery;
+  s.lineNumberRestart = kept.lineNumberRestart;
+  for (int k = 0; k < 3; ++k) {
+    s.rangeFirst[k] = kept.rangeFirst[k];
+    s.rangeLast[k] = kept.rangeLast[k];
+    s.rangeOn[k] = kept.rangeOn[k];
+  }
+  s.compressText = kept.compressText;
+  s.squeezeBlankLines = kept.squeezeBlankLines;
+  s.formFeedAsLineEnd = kept.formFeedAsLineEnd;
+  s.truncateLongLines = kept.truncateLongLines;
+  s.wrapIndent = kept.wrapIndent;
+  s.escapeSubstitute = kept.escapeSubstitute;
+}
+
+// The contents sheet, composed like a file named CONTENTS on sides of its
+// own: a side that files kept together left open is ended first, and in
+// duplex the listing then starts on the front of a new sheet. Returns as
+// printFile.
+int printContents(RunState& run) {
+  PrintSettings& s = settings;
+  if (s.keepFilesTogether && s.columnOnSide != 1) {
+    ejectSideAtFileEnd();
+    s.columnOnSide = 1;
+  }
+  if (run.counting) run.copySideBase = printedSides();
+  s.inputHandle = openContents(run.counting);
+  if (s.inputHandle < 0) {
+    s.inputHandle = -1;
+    if (!run.counting && run.tells) std::printf("\nCannot Open Contents - Not Printed\n");
+    return kRunGoesOn;
+  }
+  if (!run.counting && !run.jobStarted) {
+    if (int status = startJob(run); status != kRunGoesOn) return status;
+    run.jobStarted = true;
+  }
+  std::snprintf(s.fileName, sizeof s.fileName, "CONTENTS");
+  uint16_t weekday = 0;
+  dosGetDate(&s.fileYear, &s.fileMonth, &s.fileDay, &weekday);
+  dosGetTime(&s.fileHour, &s.fileMinute, &s.fileSecond, nullptr);
+  beginContentsFacts(run.copy, run.counting);
+  const ContentsOptions kept = takeContentsOptions();
+  if (!run.counting && run.tells) {
+    std::printf("\nPrinting Contents\n%s", dosConsoleIsTerminal() ? "       " : " ");
+  }
+  beginFile();
+  if (!run.counting && run.tells && dosConsoleIsTerminal())
+    std::printf("\b\b\b\b\b\bPg %3u", s.pageNumber);
+  run.columnsAtFileStart = s.columnsPrinted;
+  run.sidesAtFileStart = s.sidesPrinted;
+  composeFile(run.taking);
+  int status = kRunGoesOn;
+  if (run.counting) {
+    if (run.copy == 1) runCount.contentsPages = engine.fileLastPage;
+  } else if (spoolFailed()) {
+    status = failSpool(run);
+  } else if (!flushOutput()) {
+    status = failWrite(run);
+  } else {
+    run.contentsPrinted = true;
+    reportFile(run);
+  }
+  restoreContentsOptions(kept);
+  dosClose(s.inputHandle);
+  s.inputHandle = -1;
+  if (status == kRunGoesOn && s.duplexMode != 0 && s.currentSide == 2) ejectSideAtFileEnd();
+  sheetBegins();
+  return status;
+}
+
+// One pass over the file list, after the contents sheet when one is asked
+// for. Returns as printFile.
 int printPass(RunState& run) {
+  PrintSettings& s = settings;
+  if (run.counting) run.copySideBase = printedSides();
+  if (s.contentsFirst) {
+    if (int status = printContents(run); status != kRunGoesOn) return status;
+  }
   listRestoreSlot(kFilesSlot);
-  for (FileEntry* e = listFirst(); e != nullptr; e = e->next) {
-    if (int status = printFile(run, e); status != kRunGoesOn) return status;
+  size_t index = 0;
+  for (FileEntry* e = listFirst(); e != nullptr; e = e->next, ++index) {
+    if (int status = printFile(run, e, index); status != kRunGoesOn) return status;
   }
   return kRunGoesOn;
+}
+
+// A side that files kept together (in column format, with several columns)
+// leave open at the end: the closing reset ejects it.
+uint32_t openSideAtEnd() {
+  const PrintSettings& s = settings;
+  return s.keepFilesTogether && s.pageFormat == 0 && s.columnsPerPage > 1 && s.columnOnSide > 1 ? 1
+                                                                                                : 0;
 }
 
 // The copy and pass loop. Returns as printFile.
 int printCopies(RunState& run) {
   PrintSettings& s = settings;
   for (int16_t copy = 1; copy <= s.copies; ++copy) {
+    run.copy = copy;
     // The side a copy starts on is the side the paper is on: after an odd
     // number of sides in duplex that is a back, which the engine leaves
     // blank so that the copy begins on a new sheet.
@@ -233,19 +421,33 @@ int printCopies(RunState& run) {
     s.sideState = twoPass ? 1 : 3;
     for (;;) {
       if (twoPass) {
-        if (run.tells) std::printf("%s Side Only\n", s.sideState == 1 ? "\n Front" : "\n Back");
+        if (run.tells && !run.counting) {
+          std::printf("%s Side Only\n", s.sideState == 1 ? "\n Front" : "\n Back");
+        }
         s.filesPrinted = 0;
         s.columnsPrinted = 0;
         s.sidesPrinted = 0;
         run.prevColumns = 0;
         run.prevSides = 0;
         s.currentSide = 1;
+        // Each pass starts with the job header, whose reset ends a side
+        // that files kept together left open: the pass composes its sides
+        // from the first column, as the pass before it did.
+        s.columnOnSide = 1;
+        engine.sidesSkipped = 0;
+        run.jobStarted = false;
       }
       if (int status = printPass(run); status != kRunGoesOn) return status;
-      if (s.dryRun) return kRunGoesOn;
+      if (s.dryRun && !run.counting) return kRunGoesOn;
       if (engine.heldColumns != 0) {
         spoolFlush();
         if (spoolFailed()) return failSpool(run);
+        break;
+      }
+      // Counted, the back pass composes what the front pass did: each copy
+      // of a two-pass run takes its own sheets.
+      if (run.counting && twoPass) {
+        runCount.sheets += sheetsFor(printedSides() + openSideAtEnd());
         break;
       }
       if (s.sideState != 1) break;
@@ -254,6 +456,55 @@ int printCopies(RunState& run) {
     }
   }
   return kRunGoesOn;
+}
+
+// The counting pass: the whole run, every copy, composed once as a dry run
+// over the same settings, without a word on the console, so that the
+// contents sheet and the "$PC" and "$PS" codes have their numbers before
+// anything is printed. Everything it changed is put back.
+void countingPass(RunState& run) {
+  PrintSettings& s = settings;
+  const PrintSettings saved = s;
+  const EngineState savedEngine = engine;
+  const bool terminal = dosConsoleIsTerminal();
+  dosSetConsoleTerminal(0);
+  listRestoreSlot(kFilesSlot);
+  size_t files = 0;
+  for (const FileEntry* e = listFirst(); e != nullptr; e = e->next) ++files;
+  runCount = RunCount();
+  runCount.files.resize(files);
+  run.counting = true;
+  s.dryRun = 1;
+  const bool twoPass = s.manualDuplex && !(s.pageFormat == 0 && s.duplexMode == 2);
+  printCopies(run);
+  if (!twoPass) runCount.sheets = sheetsFor(printedSides() + openSideAtEnd());
+
+  // With a page range (one file), the file's own pages are those it has
+  // without the range.
+  listRestoreSlot(kFilesSlot);
+  const FileEntry* only = listFirst();
+  if (s.rangeOn[kRangePages] && only != nullptr && !runCount.files.empty() &&
+      runCount.files[0].opened) {
+    s.rangeOn[kRangePages] = 0;
+    s.rangeFirst[kRangePages] = s.rangeLast[kRangePages] = 0;
+    s.inputHandle = dosOpenRegular(only->text);
+    if (s.inputHandle >= 0) {
+      beginFile();
+      composeFile(run.taking);
+      runCount.files[0].pagesOfFile = engine.fileLastPage;
+      dosClose(s.inputHandle);
+    }
+  }
+  run.counting = false;
+  run.copy = 0;
+  settings = saved;
+  engine = savedEngine;
+  lineMarks = LineMarks();
+  dosSetConsoleTerminal(terminal ? 1 : 0);
+  run.prevColumns = 0;
+  run.prevSides = 0;
+  run.jobStarted = false;
+  runCount.done = true;
 }
 
 // The closing commands go out after every run that sent a job header,
@@ -380,12 +631,24 @@ int printListing(RunFront& front, TextTaking taking) {
       listSort();
       listSaveSlot(kFilesSlot);
     }
+    if (!prepareProject(&error)) {
+      releaseProject();
+      releaseEngineBuffers();
+      const int status = front.refused(error);
+      releaseOptionsAndFiles();
+      return status;
+    }
     // The job header selects a face with bold and italic only for a run
     // that prints some file highlighted: any other prints as it always has.
     s.highlightJob = !s.dryRun && anyFileHighlighted();
     listRestoreSlot(kFilesSlot);
-    if (int status = printCopies(run); status != kRunGoesOn) return stopRun(status);
+    if (countingNeeded()) countingPass(run);
+    if (int status = printCopies(run); status != kRunGoesOn) {
+      releaseProject();
+      return stopRun(status);
+    }
   }
+  releaseProject();
 
   // With files kept together the last side is ejected by the closing
   // reset, not by the engine; it is a sheet used all the same.
@@ -396,13 +659,13 @@ int printListing(RunFront& front, TextTaking taking) {
   releaseOptionsAndFiles();
   releaseEngineBuffers();
   releaseHighlightedText();
-  if (s.outputKind == 1 && run.outputOpened && s.filesPrinted == 0) {
+  if (s.outputKind == 1 && run.outputOpened && s.filesPrinted == 0 && !run.contentsPrinted) {
     closeOutput();
     dosDelete(s.outputName.c_str());
   }
   if (s.macroDownloaded) writeClosing("\x1b&f31y8X");
   if (s.holePunchMacroDefined) writeClosing("\x1b&f30y8X");
-  if (s.filesPrinted != 0)
+  if (s.filesPrinted != 0 || run.contentsPrinted)
     writeClosing(
         "\x1b"
         "E");

@@ -76,6 +76,8 @@ std::string refusalMessage(const OptionError& error) {
              " Greater Than Allowed Width Of " + std::to_string(error.allowed) + "\n";
     case Refusal::LinesWithIndent:
       return "\nCannot Use Lines Per Column /L Option With /IT or /IB\n";
+    case Refusal::UnknownRevision:
+      return "\nUnknown Revision " + consoleText(error.name.c_str()) + "\n";
     case Refusal::UnknownLanguage:
       return "\nUnknown Highlighting Language " + consoleText(error.name.c_str()) + "\n";
   }
@@ -110,9 +112,11 @@ void printUsageScreen() {
   std::printf("   /N#    number every #th line; # = 1..%d.\n", 100);
   std::printf("   /O[n]  output device; LPTn: n = 1..%d; file: any valid n; dry run: no n.\n", 3);
   std::printf("   /P#    paper source; # = 1=Multi-Purpose/2=Manual/4=Lower.\n");
+  std::printf("   /Q     contents sheet first: each file's sheet, side and pages.\n");
   std::printf("   /Rn#-# range; n = P=pages/L=lines/C=character columns.\n");
   std::printf("   /S#    tab stops every #th column; # = %d..%d; default = %d.\n", 1, 10, 8);
   std::printf("   /T     title options.\n");
+  std::printf("   /V     mark wrapped lines.\n");
   std::printf("   /W[#]  wrapped line indent; no # = no wrapping.\n");
   std::printf("   /X#    copies.\n");
   std::printf("   /Y[n]  syntax highlighting; n = language; no n = by file name or first line.\n");

@@ -33,6 +33,7 @@ size_t widestSegmentColumns() {
 
 void resetEngine() {
   engine = EngineState();
+  lineMarks = LineMarks();
   tailArea = nullptr;
   tailAreaCapacity = 0;
   tailStyle = nullptr;

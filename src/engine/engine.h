@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct SymbolSet;
 
 constexpr int kWindowSize = 2048;
 
@@ -61,13 +64,26 @@ struct EngineState {
   // an even number of columns, so with files kept together every other
   // column is held counted from here.
   int32_t columnsBeforeSheet = 0;
+
+  // Where files land on the paper, for the counting pass: the sides ejected
+  // while the page range had not begun (the output filter drops them), and
+  // the printed side the file being composed began on (1 for the first
+  // printed side of the run, 0 while none of it is printed), and the page
+  // of its last column started (its pages; 0 for none).
+  uint32_t sidesSkipped = 0;
+  uint32_t fileFirstSide = 0;
+  uint32_t fileLastPage = 0;
+  // Per back position 1..5: the name of the page of a file whose first
+  // column is held there, given to the page it is placed on.
+  std::string heldDestination[6];
 };
 
 // Written by the engine alone (beginFile makes the per-file resets); the
 // run driver reads heldColumns at the end of a pass.
 extern EngineState engine;
 
-// Back to the initial state; the buffers are forgotten, not freed.
+// Back to the initial state, without line marks; the buffers are forgotten,
+// not freed.
 void resetEngine();
 
 // Allocates the read window (tabWidth x 2048 + 2 bytes), the line buffer
@@ -176,6 +192,48 @@ ColumnGeometry columnGeometry();
 int16_t longEdgeMarkerX();
 int16_t shortEdgeMarkerY();
 
+// Line marks ------------------------------------------------------------------
+
+// One line of the file whose change mark is not "unchanged".
+struct ChangedLine {
+  uint32_t line = 0;  // 1 for the first; lines end at a line feed
+  uint8_t flags = 0;  // kLineChanged and/or kDeletedBefore
+};
+constexpr uint8_t kLineChanged = 1;    // added or changed: a bar beside it
+constexpr uint8_t kDeletedBefore = 2;  // lines deleted right before it (the
+                                       // line count + 1: after the last one)
+
+// Which lines of a file changed: all of them, or those listed (ascending).
+struct LineChangeMap {
+  bool allNew = false;
+  std::vector<ChangedLine> lines;
+};
+
+// The marks beside the printed lines of the file being composed; set by the
+// run driver before each file.
+struct LineMarks {
+  // The byte that marks a continuation (wrapMarkByte), 0 for none. It goes
+  // into the continuation's indent, or, without one, into the gutter a
+  // character left of the text (unless line numbers mark it: "   -> ").
+  uint8_t wrapMark = 0;
+  // Change bars: a solid bar in the gutter beside every printed row of a
+  // changed line, a short mark on the upper edge of a line before which
+  // lines were deleted. Null for none. Not owned.
+  const LineChangeMap* changes = nullptr;
+  // Navigation of a PDF output: the name given to the page the file's
+  // first printed column stands on (empty: none); before the first row of
+  // line n of the file, a link to rowLinks[n] (empty: none) `linkColumns`
+  // characters wide. Not owned.
+  std::string destination;
+  const std::vector<std::string>* rowLinks = nullptr;
+  double linkColumns = 0;
+};
+extern LineMarks lineMarks;
+
+// The continuation mark of symbol set `set`: its arrow (0x1A in 10U and
+// 12U), else its right guillemet, else ">".
+uint8_t wrapMarkByte(const SymbolSet* set);
+
 // Sides ---------------------------------------------------------------------
 
 // Ends the current side: "\f", counts it, turns it in duplex, counts a new
@@ -224,3 +282,8 @@ int16_t spoolSwitch(char kind, bool removeAfterCopy);
 // mirror order and the back is ejected. Does nothing after a failed part
 // file.
 void spoolFlush();
+
+// The next column begins a new sheet (the run driver ended the sheet
+// itself, after the contents sheet): with files kept together the columns
+// held for the back are counted from here.
+void sheetBegins();

@@ -135,3 +135,5 @@ void spoolFlush() {
   for (uint8_t& parts : engine.partsWritten) parts = 0;
   engine.spoolFlushing = 0;
 }
+
+void sheetBegins() { engine.columnsBeforeSheet = settings.columnsPrinted; }

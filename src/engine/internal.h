@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Work areas allocated with the line buffer (buffers.cpp).
 // Bytes moved back by word wrap, read again ahead of the window; room for
@@ -74,3 +75,33 @@ void startColumnLoop();
 // Writes a PCL command through the output filter, its "%d" fields filled
 // with the int arguments (the only conversion it knows) (render.cpp).
 [[gnu::format(printf, 1, 2)]] void writeFilteredFormat(const char* format, ...);
+
+// Line marks (line_marks.cpp) ---------------------------------------------------
+
+// Before the first byte of a file: its first line, the change map from its
+// start.
+void startLineMarks();
+
+// A line feed of the file was taken: the next line of the file begins.
+void noteLineFeed();
+
+// Puts the wrap mark into a continuation's indent of `length` blanks.
+void placeWrapMark(char* indent, int16_t length);
+
+// Before a text segment is written (its column started): the change bar of
+// its line, the deletion mark before the line's first segment, and a
+// continuation's mark in the gutter. Nothing when the filter drops output.
+void writeLineMarks();
+
+// A file's first printed column starts: its page is named `destination`
+// (none when empty), for a PDF output.
+void writeFileStartMarks(const std::string& destination);
+
+// At the end of a file: the mark of lines deleted after its last line,
+// under that line (`lineEnded`: the file ended with a line end, so the
+// cursor is on the row below it).
+void writeEndOfFileMarks(bool lineEnded);
+
+// At each column start, after the spool rule: notes the printed side the
+// file began on and the page the column is on (layout.cpp).
+void noteColumnStart();

@@ -42,6 +42,8 @@ void beginFile() {
   engine.continuation = 0;
   engine.columnStarted = 0;
   s.pageRangeState = kBeforeRange;
+  engine.fileFirstSide = 0;
+  engine.fileLastPage = 0;
   // Every file starts in the first column of a new side, in both passes of
   // a two-pass run alike, so that fronts and backs are composed the same.
   if (!s.keepFilesTogether) s.columnOnSide = 1;
@@ -88,4 +90,29 @@ void endFile() {
     engine.columnFull = 0;
   }
   engine.fileStarted = 0;
+}
+
+void noteColumnStart() {
+  const PrintSettings& s = settings;
+  // A held column's placing is not the file's text; it takes the
+  // navigation of a file that began in it to its page.
+  if (engine.spoolReading) {
+    const int position = s.columnOnSide;
+    if (position >= 1 && position <= 5) {
+      writeFileStartMarks(engine.heldDestination[position]);
+      engine.heldDestination[position].clear();
+    }
+    return;
+  }
+  engine.fileLastPage = s.pageNumber;
+  // A column the filter drops before the page range is not on the paper.
+  if (engine.fileFirstSide != 0 || s.pageRangeState == kBeforeRange) return;
+  // A column held for the back lands on the back of the side in hand.
+  engine.fileFirstSide = s.sidesPrinted - engine.sidesSkipped + (engine.spoolWriting ? 2 : 1);
+  const int position = s.columnsPerPage - engine.heldColumns;
+  if (!engine.spoolWriting) {
+    writeFileStartMarks(lineMarks.destination);
+  } else if (position >= 1 && position <= 5) {
+    engine.heldDestination[position] = lineMarks.destination;
+  }
 }

@@ -213,6 +213,7 @@ int16_t startColumn() {
   engine.columnStarted = 1;
   showPageCounter();
   applySpoolRule();
+  noteColumnStart();
   drawFrame();
   if (!engine.spoolWriting) {
     ColumnGeometry g = columnGeometry();

@@ -17,6 +17,7 @@ void eject(bool countPage) {
   // this pass (or lies before the page range) is not turned by hand either.
   bool written = outputPasses();
   writeFiltered("\f");
+  if (s.pageRangeState == kBeforeRange) ++engine.sidesSkipped;
   ++s.sidesPrinted;
   if (s.duplexMode != 0) s.currentSide = (s.sidesPrinted & 1) ? 2 : 1;
   if (s.pageFormat == 1 && countPage) nextPage();

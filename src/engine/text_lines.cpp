@@ -161,6 +161,7 @@ void startContinuation() {
   size_t room = engine.segmentCapacity / 2;
   if (static_cast<size_t>(indent) > room) indent = static_cast<int16_t>(room);
   std::memset(engine.lineBuffer, kSpace, static_cast<size_t>(indent));
+  placeWrapMark(engine.lineBuffer, indent);
   if (composer.highlighted) std::memset(engine.lineStyle, 0, static_cast<size_t>(indent));
   engine.lineFill = static_cast<uint16_t>(indent);
   engine.segmentColumn = indent;
@@ -405,6 +406,7 @@ void takeByte(uint8_t byte) {
       break;
     case kLineFeed:
       takeLineFeed();
+      noteLineFeed();
       break;
     case kFormFeed:
       takeFormFeed();
@@ -555,6 +557,7 @@ void takeRun(size_t reserve) {
     ++engine.readPos;
     composer.pendingLineFeed = false;
     takeLineFeed();
+    noteLineFeed();
   }
 }
 
@@ -586,6 +589,7 @@ void composeFile(TextTaking taking) {
   engine.wrapped = 0;
   engine.fileLineNumber = 0;
   engine.stoppedByPageRange = 0;
+  startLineMarks();
   engine.fileHighlighted = 0;
   if (engine.textBuffer == nullptr || engine.lineBuffer == nullptr) return;
   if (!reader.open(s.inputHandle, findSymbolSet(symbolSetValue(s.fontSymbolSet)), false)) return;
@@ -613,6 +617,8 @@ void composeFile(TextTaking taking) {
   }
   if (engine.lineFill > 0 && !stopped() && !emptyContinuation()) emitLine();
   engine.lineFill = 0;
+  writeEndOfFileMarks(composer.previousByte == kLineFeed ||
+                      composer.previousByte == kCarriageReturn);
   if (engine.fileStarted) endFile();
   engine.fileHighlighted = 0;
 }

@@ -194,6 +194,7 @@ bool emitSegment(bool withLineEnd) {
   if (s.lineNumberRestart) engine.lineCounter = 0;
   if (!engine.continuation) ++engine.lineCounter;
   if (!engine.columnStarted) startColumnLoop();
+  writeLineMarks();
   writeSegmentLine(withLineEnd);
   return true;
 }

@@ -357,3 +357,10 @@ int16_t copyHandleToOutput(int16_t input) {
   if (!failed) return kCopyDone;
   return realOutputFailed ? kCopyOutputFailed : kCopyInputFailed;
 }
+
+void writeNavigation(const DosNavigation& navigation) {
+  if (settings.dryRun || spool.savedOutputHandle != 0 || settings.outputHandle < 0) return;
+  // An outline entry stands on no page of its own.
+  if (navigation.kind != DosNavigation::Kind::OutlineEntry && !outputPasses()) return;
+  dosNavigate(settings.outputHandle, navigation);
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos.h"
+
 // Results of applyOutputOption.
 constexpr int kOutputOptionOk = 0;
 constexpr int kOutputOptionComPort = 2;
@@ -68,6 +70,13 @@ void setReplayDropped(bool dropped);
 
 // Writes the NUL-terminated `text` unless the filter drops it.
 void writeFiltered(const char* text);
+
+// Places `navigation` (an outline entry, a named page, a link) after the
+// bytes written so far, when the output draws PDF; a PCL output takes
+// none. A named page or a link is not placed where the filter drops
+// output; nothing is placed in a dry run or while a held column's part
+// file takes the output (it is copied later, elsewhere).
+void writeNavigation(const DosNavigation& navigation);
 
 // Writes bytes straight to outputHandle, unfiltered; failures of the real
 // output are remembered for the end of the run. A failed write into a part

@@ -89,6 +89,23 @@ class PdfDevice : public DosDevice {
     return false;
   }
 
+  // The outline and links of the document, placed by the PCL fed so far.
+  bool navigate(const DosNavigation& navigation) override {
+    if (!interpreter_) return false;
+    switch (navigation.kind) {
+      case DosNavigation::Kind::Destination:
+        interpreter_->nameDestination(navigation.name);
+        break;
+      case DosNavigation::Kind::OutlineEntry:
+        interpreter_->addOutlineEntry(navigation.title, navigation.name);
+        break;
+      case DosNavigation::Kind::LinkRow:
+        interpreter_->linkRow(navigation.columns, navigation.name);
+        break;
+    }
+    return true;
+  }
+
   bool finish(bool failed) override {
     // An output given up before anything was written gets nothing.
     if (failed && !fed_) {

@@ -124,3 +124,15 @@ bool PclInterpreter::finish() {
 int32_t PclInterpreter::sides() const { return state_->page.sides(); }
 bool PclInterpreter::inputFailed() const { return state_->failure.inputFailed; }
 const std::string& PclInterpreter::error() const { return state_->failure.error; }
+
+void PclInterpreter::nameDestination(const std::string& name) {
+  state_->page.nameDestination(name);
+}
+
+void PclInterpreter::addOutlineEntry(const std::string& title, const std::string& name) {
+  state_->page.addOutlineEntry(title, name);
+}
+
+void PclInterpreter::linkRow(double columns, const std::string& name) {
+  if (!state_->failure.stopped) state_->page.linkRow(columns * state_->page.env.hmi, name);
+}

@@ -110,6 +110,21 @@ void PageModel::eject() {
   home();
 }
 
+void PageModel::nameDestination(const std::string& name) {
+  if (!failure_->stopped) sink_->nameDestination(name);
+}
+
+void PageModel::addOutlineEntry(const std::string& title, const std::string& name) {
+  if (!failure_->stopped) sink_->addOutlineEntry(title, name);
+}
+
+void PageModel::linkRow(double width, const std::string& name) {
+  if (inOverlay_ || !beginPage()) return;
+  // The row's cell: from three quarters of a line above the baseline to a
+  // quarter below it.
+  sink_->addLink(logicalOffset_ + x, y - 0.75 * env.vmi, width, env.vmi, name);
+}
+
 bool PageModel::ejectIfMarked() {
   if (pageBegun_) eject();
   return !pageBegun_;

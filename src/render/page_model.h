@@ -124,6 +124,14 @@ class PageModel {
   // The rectangle of the current size at the cursor, clipped to the
   // logical page.
   void rectangle(double ink);
+  // Navigation (PageSink): the page being drawn, or the next, named
+  // `name`; an outline entry; a link to `name` over `width` units of the
+  // row whose baseline the cursor is on, from the cursor (the page begun
+  // here when need be).
+  void nameDestination(const std::string& name);
+  void addOutlineEntry(const std::string& title, const std::string& name);
+  void linkRow(double width, const std::string& name);
+
   // After a change of symbol set or font: the symbol table and the HMI
   // of a fixed-pitch font (its pitch in whole dots).
   void fontChanged();

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +103,18 @@ class PdfWriter : public PageSink, PdfObjectWriter {
   bool finish() override;
   const std::string& error() const override { return error_; }
 
+  // Navigation ------------------------------------------------------------------
+  void nameDestination(const std::string& name) override {
+    // The page being drawn, or the next one: either is the next to end.
+    if (validName(name) && destinations_.size() < kMostNames) {
+      destinations_.emplace_back(name, pagesWritten_);
+    }
+  }
+  void addOutlineEntry(const std::string& title, const std::string& name) override {
+    if (validName(name) && outline_.size() < kMostNames) outline_.emplace_back(title, name);
+  }
+  void addLink(double x, double y, double width, double height, const std::string& name) override;
+
   // The object table ----------------------------------------------------------
   int reserveObject() override {
     offsets_.push_back(0);
@@ -152,6 +167,21 @@ class PdfWriter : public PageSink, PdfObjectWriter {
   std::vector<int> objectNumbers_;
   std::vector<int> pages_;  // object numbers by side
   size_t pagesWritten_ = 0;
+  // Named destinations (name, page), outline entries (title, name), and
+  // the link annotations of the page being drawn.
+  static constexpr size_t kMostNames = 1000000;
+  static bool validName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+  }
+  std::vector<std::pair<std::string, size_t>> destinations_;
+  std::vector<std::pair<std::string, std::string>> outline_;
+  std::string annotations_;
+  // Writes the outline's objects, the entries leading to one of `named`
+  // only; its root's number, 0 for none.
+  int writeOutline(const std::set<std::string>& named);
   double width_ = 0, height_ = 0;
   double firstWidth_ = 0, firstHeight_ = 0;  // the page tree's media box
   PdfContent content_;
@@ -259,9 +289,47 @@ bool PdfWriter::endPage() {
     appendPdfNumber(&page, height_ * 72 / kUnitsPerInch);
     page += ']';
   }
-  // Links on the page would go here, as /Annots.
+  if (!annotations_.empty()) page += "/Annots[" + annotations_ + "]";
+  annotations_.clear();
   object(pageObject(pagesWritten_++), page + ">>");
   return ok_;
+}
+
+void PdfWriter::addLink(double x, double y, double width, double height, const std::string& name) {
+  if (!validName(name) || annotations_.size() > (1u << 20)) return;
+  // Points from the bottom-left corner; no border drawn around it.
+  std::string link = "<</Type/Annot/Subtype/Link/Border[0 0 0]/Rect[";
+  const double scale = 72 / kUnitsPerInch;
+  appendPdfNumber(&link, x * scale);
+  link += ' ';
+  appendPdfNumber(&link, (height_ - y - height) * scale);
+  link += ' ';
+  appendPdfNumber(&link, (x + width) * scale);
+  link += ' ';
+  appendPdfNumber(&link, (height_ - y) * scale);
+  annotations_ += link + "]/Dest/" + name + ">>";
+}
+
+int PdfWriter::writeOutline(const std::set<std::string>& named) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const auto& entry : outline_) {
+    if (named.count(entry.second) != 0) kept.push_back(entry);
+  }
+  if (kept.empty()) return 0;
+  const int root = reserveObject();
+  std::vector<int> items;
+  for (size_t i = 0; i < kept.size(); ++i) items.push_back(reserveObject());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    std::string item = "<</Title " + pdfTextString(kept[i].first) + "/Parent " +
+                       std::to_string(root) + " 0 R/Dest/" + kept[i].second;
+    if (i > 0) item += "/Prev " + std::to_string(items[i - 1]) + " 0 R";
+    if (i + 1 < items.size()) item += "/Next " + std::to_string(items[i + 1]) + " 0 R";
+    object(items[i], item + ">>");
+  }
+  object(root, "<</Type/Outlines/First " + std::to_string(items.front()) + " 0 R/Last " +
+                   std::to_string(items.back()) + " 0 R/Count " + std::to_string(items.size()) +
+                   ">>");
+  return root;
 }
 
 bool PdfWriter::finish() {
@@ -274,7 +342,25 @@ bool PdfWriter::finish() {
   // Pages reserved for a side that never came are empty objects.
   for (size_t side = pagesWritten_; side < pages_.size(); ++side) object(pages_[side], "null");
   pages_.resize(pagesWritten_);
-  object(kCatalog, "<</Type/Catalog/Pages 2 0 R>>");
+  // Named destinations of pages that were written (the first of a name
+  // counts), each at the page's top; the outline shown when the
+  // document opens.
+  std::string catalog = "<</Type/Catalog/Pages 2 0 R";
+  std::string dests;
+  std::set<std::string> named;
+  for (const auto& [name, page] : destinations_) {
+    if (page >= pagesWritten_ || !named.insert(name).second) continue;
+    dests += "/" + name + "[" + std::to_string(pages_[page]) + " 0 R/XYZ null null null]";
+  }
+  if (!dests.empty()) {
+    const int number = reserveObject();
+    object(number, "<<" + dests + ">>");
+    catalog += "/Dests " + std::to_string(number) + " 0 R";
+  }
+  if (const int outline = writeOutline(named); outline != 0) {
+    catalog += "/Outlines " + std::to_string(outline) + " 0 R/PageMode/UseOutlines";
+  }
+  object(kCatalog, catalog + ">>");
   object(kResources,
          "<</Font<<" + fonts + ">>/ExtGState<</Multiply<</Type/ExtGState/BM/Multiply>>>>>>");
   std::string information = "<<";

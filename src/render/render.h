@@ -56,6 +56,23 @@ class PageSink {
   virtual bool finish() = 0;
   // The reason of the last failure.
   virtual const std::string& error() const = 0;
+
+  // Navigation, kept by a PDF (other sinks keep none of it). A destination
+  // is named by letters and digits (any other name is ignored); a link or
+  // outline entry may name one before it is named.
+  // Names the page being drawn, or between pages the next one, `name`.
+  virtual void nameDestination(const std::string& name) { (void)name; }
+  // An outline entry `title` (UTF-8) leading to destination `name`, after
+  // those added before it; left out when no page gets that name.
+  virtual void addOutlineEntry(const std::string& title, const std::string& name) {
+    (void)title;
+    (void)name;
+  }
+  // A link over a rectangle of the page being drawn (as fillRect's) to
+  // destination `name`.
+  virtual void addLink(double x, double y, double width, double height, const std::string& name) {
+    (void)x, (void)y, (void)width, (void)height, (void)name;
+  }
 };
 
 // What a PDF's document information says.
@@ -182,6 +199,15 @@ class PclInterpreter {
   int32_t sides() const;     // pages ejected so far
   bool inputFailed() const;  // stopped by a limit (bad input)
   const std::string& error() const;
+
+  // Navigation of the document drawn, placed by the stream fed so far (see
+  // PageSink): the page being drawn, or the next one, named `name`; an
+  // outline entry; a link to `name` over the row whose baseline the
+  // cursor is on, `columns` characters of the font in force wide, from
+  // the cursor.
+  void nameDestination(const std::string& name);
+  void addOutlineEntry(const std::string& title, const std::string& name);
+  void linkRow(double columns, const std::string& name);
 
   struct State;  // the tokenizer, page model and macro store (render/interpreter.h)
 

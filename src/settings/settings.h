@@ -108,6 +108,13 @@ struct PrintSettings {
   uint8_t formFeedAsLineEnd = 0;
   uint8_t compressText = 0;
 
+  // Whole projects: /Q a contents sheet before the listing, /V a mark on
+  // each continued line; the folian command's --changes: change bars
+  // against a revision (empty: HEAD).
+  uint8_t contentsFirst = 0;
+  uint8_t markWrappedLines = 0;
+  uint8_t changeBarsOn = 0;
+  std::string changesRevision;
   // Syntax highlighting (/Y; the folian command's options).
   uint8_t highlightMode = kHighlightOff;
   char highlightLanguage[kLanguageNameSize + 1] = "";  // as given, then as the library names it

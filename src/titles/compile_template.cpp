@@ -12,10 +12,23 @@
 
 CompiledTemplate compiledHeader;
 CompiledTemplate compiledTitle;
+FileFacts fileFacts;
 
 void resetTemplates() {
   compiledHeader = CompiledTemplate();
   compiledTitle = CompiledTemplate();
+  fileFacts = FileFacts();
+}
+
+bool templatesUse(int16_t kind) {
+  for (const CompiledTemplate* table : {&compiledHeader, &compiledTitle}) {
+    for (int line = 0; line < kTemplateLines; ++line) {
+      for (int field = 0; field < table->fieldCount[line] && field < kTemplateFields; ++field) {
+        if (table->fieldKind[line][field] == kind) return true;
+      }
+    }
+  }
+  return false;
 }
 
 namespace {
@@ -44,6 +57,16 @@ struct SourceReader {
       return '\r';
     }
     return kEnd;
+  }
+
+  // The character next() would give, left to be taken.
+  int peek() {
+    const size_t position0 = position;
+    const bool returnGiven0 = returnGiven;
+    const int c = next();
+    position = position0;
+    returnGiven = returnGiven0;
+    return c;
   }
 };
 
@@ -91,6 +114,22 @@ bool todayText(int code, char* out, size_t size) {
     return false;
   }
   return true;
+}
+
+// The field a "$G" code letter names (repository facts), or 0 for none.
+int16_t repositoryFieldKind(int code) {
+  switch (upper(code)) {
+    case 'H':
+      return CommitHash;
+    case 'D':
+      return CommitDate;
+    case 'A':
+      return CommitAuthor;
+    case 'R':
+      return WorkingRevision;
+    default:
+      return 0;
+  }
 }
 
 // The field a "$F" code letter names, or 0 for none.
@@ -148,8 +187,18 @@ uint8_t compileTemplate(TemplateKind which, bool fromFile, const char* source, s
         if (kind == 0) break;
         addField(kind);
       } else if (key == 'P') {
-        if (upper(reader.next()) != 'N') break;
-        addField(PageNumber);
+        const char kind = upper(reader.next());
+        if (kind == 'N') {
+          addField(PageNumber);
+        } else if (kind == 'C') {
+          addField(PagesOfFile);
+        } else if (kind == 'S') {
+          addField(SheetsOfRun);
+        } else {
+          break;
+        }
+      } else if (key == 'G' && repositoryFieldKind(reader.peek()) != 0) {
+        addField(repositoryFieldKind(reader.next()));
       } else if (key == 'T') {
         char today[32];
         if (!todayText(reader.next(), today, sizeof today)) break;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "files/files.h"
 #include "settings/settings.h"
@@ -34,10 +35,48 @@ struct FieldMemo {
 };
 FieldMemo fieldMemos[kTemplateFields];
 
+// `value` in decimal into `out` (cut at size - 1).
+void numberText(uint32_t value, char* out, size_t size) {
+  char digits[12];  // a 32-bit number has up to 10 digits
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  size_t length = n < size ? n : size - 1;
+  for (size_t i = 0; i < length; ++i) out[i] = digits[n - 1 - i];
+  out[length] = '\0';
+}
+
+// `text` into `out` (cut at size - 1).
+void copyText(const std::string& text, char* out, size_t size) {
+  const size_t length = text.size() < size ? text.size() : size - 1;
+  std::memcpy(out, text.data(), length);
+  out[length] = '\0';
+}
+
 // The text of one field of the current file and page.
 void makeFieldText(int16_t kind, char* out, size_t size) {
   const PrintSettings& s = settings;
   switch (kind) {
+    case PagesOfFile:
+      numberText(fileFacts.pagesOfFile, out, size);
+      return;
+    case SheetsOfRun:
+      numberText(fileFacts.sheetsOfRun, out, size);
+      return;
+    case CommitHash:
+      copyText(fileFacts.commitHash, out, size);
+      return;
+    case CommitDate:
+      copyText(fileFacts.commitDate, out, size);
+      return;
+    case CommitAuthor:
+      copyText(fileFacts.commitAuthor, out, size);
+      return;
+    case WorkingRevision:
+      copyText(fileFacts.revision, out, size);
+      return;
     case FileName: {
       // The whole name, also when it fills its field without a NUL.
       const void* end = std::memchr(s.fileName, '\0', sizeof s.fileName);
@@ -48,19 +87,9 @@ void makeFieldText(int16_t kind, char* out, size_t size) {
       out[length] = '\0';
       return;
     }
-    case PageNumber: {
-      char digits[12];  // a 32-bit page number has up to 10 digits
-      size_t n = 0;
-      unsigned value = s.pageNumber;
-      do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-      } while (value != 0);
-      size_t length = n < size ? n : size - 1;
-      for (size_t i = 0; i < length; ++i) out[i] = digits[n - 1 - i];
-      out[length] = '\0';
+    case PageNumber:
+      numberText(s.pageNumber, out, size);
       return;
-    }
     case FileDateLong:
     case FileDateShort:
     case FileTime24:

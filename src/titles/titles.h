@@ -39,7 +39,31 @@ enum TemplateField : int16_t {
   FileTime24 = 4,
   FileTime12 = 5,
   PageNumber = 6,
+  PagesOfFile = 7,       // "$PC"
+  SheetsOfRun = 8,       // "$PS"
+  CommitHash = 9,        // "$GH"
+  CommitDate = 10,       // "$GD"
+  CommitAuthor = 11,     // "$GA"
+  WorkingRevision = 12,  // "$GR"
 };
+
+// What the fields beyond the file's name, date and page number show, for
+// the file being printed: set by the run driver before each file, read by
+// the renderer.
+struct FileFacts {
+  uint32_t pagesOfFile = 0;  // "$PC": the file's pages (counting pass)
+  uint32_t sheetsOfRun = 0;  // "$PS": the run's sheets of paper (counting pass)
+  // "$GH", "$GD", "$GA", "$GR" in the printer's set; empty outside a
+  // repository.
+  std::string commitHash;
+  std::string commitDate;
+  std::string commitAuthor;
+  std::string revision;
+};
+extern FileFacts fileFacts;
+
+// True when a compiled title or header line has a field of `kind`.
+bool templatesUse(int16_t kind);
 
 // Justifications.
 constexpr int16_t kJustifyLeft = 0;
@@ -88,8 +112,8 @@ size_t renderTitle(char* out, size_t size);
 // line `line`.
 int32_t renderHeaderLine(int line, char* out, size_t size);
 
-// Clears both compiled templates (start-up and test fixtures). The line
-// lists are left to their slots.
+// Clears both compiled templates and the file facts (start-up and test
+// fixtures). The line lists are left to their slots.
 void resetTemplates();
 
 // Line building ---------------------------------------------------------------

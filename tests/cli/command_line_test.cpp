@@ -121,7 +121,7 @@ TEST_F(CommandLineTest, WhatOnlyTheCommandDoes) {
 
 TEST_F(CommandLineTest, RefusalsStopTheReadingWithStatusTwo) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--columns=6"},
-                                               {"/Q"},
+                                               {"/1"},
                                                {"--nope"},
                                                {"-P", "-x"},
                                                {"--pages=x"},

@@ -50,7 +50,7 @@ TEST_F(MessagesTest, RefusedOptionsSayWhatIsAccepted) {
        "/J" + std::string(45, 'j') + ": value too long (at most 44 characters)"},
       {"--pages=5-2", "5-2", error(Refusal::OutOfRange, 'R'), nullptr,
        "--pages=5-2: not a range of numbers from 1 up (FIRST-LAST)"},
-      {"/Q", "", error(Refusal::UnknownOption, 'Q'), nullptr, "/Q: unknown option"},
+      {"/1", "", error(Refusal::UnknownOption, '1'), nullptr, "/1: unknown option"},
       {"/OCOM1", "COM1", error(Refusal::ComPort, 'O'), nullptr,
        "/OCOM1: COM ports are not supported"},
       {"/S4", "4", error(Refusal::TabOptionsTogether, 'S'), nullptr,

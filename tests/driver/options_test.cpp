@@ -142,10 +142,14 @@ TEST_F(OptionsTest, EveryNumericOptionSetsItsField) {
       {{"/P-1"}, f(s.paperSource), 1},
       {{"/P2"}, f(s.paperSource), 2},
       {{"/P4"}, f(s.paperSource), 4},
+      {{"/Q"}, f(s.contentsFirst), 1},
+      {{"/q7"}, f(s.contentsFirst), 1},  // its value is ignored
       {{"/T"}, f(s.titleOn), 0},
       {{"/T", "/TX"}, f(s.titleOn), 1},
       {{"/U1"}, f(s.escapeSubstitute), 1},
       {{"/U255"}, f(s.escapeSubstitute), 255},
+      {{"/V"}, f(s.markWrappedLines), 1},
+      {{"/v0"}, f(s.markWrappedLines), 1},
       {{"/W"}, f(s.truncateLongLines), 1},
       {{"/W0"}, f(s.truncateLongLines), 1},
       {{"/Wx"}, f(s.truncateLongLines), 1},
@@ -320,8 +324,8 @@ struct RefusedCase {
 TEST_F(OptionsTest, RefusalsNameTheOptionAndTheirMessage) {
   const std::string tooLong(100, 'A');
   const std::vector<RefusedCase> cases = {
-      {{"/Q"}, Refusal::UnknownOption, 'Q', "\nUnknown Option /Q\n"},
-      {{"/q"}, Refusal::UnknownOption, 'Q', "\nUnknown Option /Q\n"},
+      {{"/?"}, Refusal::UnknownOption, '?', "\nUnknown Option /?\n"},
+      {{"/#"}, Refusal::UnknownOption, '#', "\nUnknown Option /#\n"},
       {{"/1"}, Refusal::UnknownOption, '1', "\nUnknown Option /1\n"},
       // A lone "/" has no letter: the message holds the NUL as printed.
       {{"/"}, Refusal::UnknownOption, '\0', std::string("\nUnknown Option /\0\n", 19)},
@@ -382,7 +386,7 @@ TEST_F(OptionsTest, RefusalsNameTheOptionAndTheirMessage) {
        "\nInvalid Option Found In FOLIAN Environment String\n",
        "/C3 \"x"},
       {{"/C3"}, Refusal::OutOfRange, 'C', "\nOption Value Out Of Range (/C)\n", "/C9"},
-      {{"/C3"}, Refusal::UnknownOption, 'Q', "\nUnknown Option /Q\n", "/C4 /Q"},
+      {{"/C3"}, Refusal::OutOfRange, 'Z', "\nOption Value Out Of Range (/Z)\n", "/C4 /Z9"},
   };
   for (const RefusedCase& c : cases) {
     TearDown();
@@ -409,7 +413,7 @@ TEST_F(OptionsTest, RefusalsNameTheOptionAndTheirMessage) {
 TEST_F(OptionsTest, TheReaderStopsAtTheRefusedOption) {
   // The options before it are applied (the usage screen shows their
   // numbers); those after it are not.
-  std::vector<std::string> args = {"FOLIAN.EXE", "/C3", "/L40", "/Q", "/C4", "/X2", "A.TXT"};
+  std::vector<std::string> args = {"FOLIAN.EXE", "/C3", "/L40", "/1", "/C4", "/X2", "A.TXT"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   int first = 0;
@@ -458,7 +462,7 @@ TEST_F(OptionsTest, EveryNumberRowStatesTheLimitsItKeeps) {
   OptionError error;
   ASSERT_TRUE(applyOption("/GA4", &error));
   EXPECT_LT(optionHigh(*findOption('L')), letterLines);
-  EXPECT_EQ(findOption('Q'), nullptr);
+  EXPECT_EQ(findOption('?'), nullptr);
   EXPECT_EQ(findOption('1'), nullptr);
 }
 

@@ -117,12 +117,14 @@ TEST(CommandEndToEnd, GnuOptionsPrintWhatTheirSlashOptionsPrint) {
       {{"-2", "-C", "-T", "4", "-n", "2"}, {"/C2", "/N", "/S4", "/X2"}},
   };
   Fixture f;
-  ASSERT_EQ(f.run(folianExe(), {"/OPLAIN.PCL", "LIST.TXT"}).status, 0);
+  // The command marks continued lines (/V) unless told not to.
+  ASSERT_EQ(f.run(folianExe(), {"/V", "/OPLAIN.PCL", "LIST.TXT"}).status, 0);
   const std::string plain = f.dir.read("PLAIN.PCL");
   for (const Case& c : cases) {
     const std::string trace = shown(c.gnu) + "/ " + shown(c.slash);
     // FOLIAN.EXE takes its options before the files.
-    CommandResult dos = f.run(folianExe(), joined(joined(c.slash, {"/OSLASH.PCL"}), c.files));
+    CommandResult dos =
+        f.run(folianExe(), joined(joined(joined({"/V"}, c.slash), {"/OSLASH.PCL"}), c.files));
     ASSERT_EQ(dos.status, 0) << trace << dos.out;
     const std::string expected = f.dir.read("SLASH.PCL");
     ASSERT_FALSE(expected.empty()) << trace;
@@ -146,7 +148,7 @@ TEST(CommandEndToEnd, GnuOptionsPrintWhatTheirSlashOptionsPrint) {
 
 TEST(CommandEndToEnd, StandardOutputCarriesTheListingAndNothingElse) {
   Fixture f;
-  CommandResult dos = f.run(folianExe(), {"/C3", "/O-", "LIST.TXT"});
+  CommandResult dos = f.run(folianExe(), {"/V", "/C3", "/O-", "LIST.TXT"});
   ASSERT_EQ(dos.status, 0);
   for (const Args& args : {Args{"-3", "-o", "-", "LIST.TXT"}, Args{"LIST.TXT", "/O-", "/C3"}}) {
     CommandResult r = f.run(folianCommand(), args);
@@ -216,7 +218,7 @@ TEST(CommandEndToEnd, StatusesAndMessages) {
        "folian: --sides=sideways: invalid value (one-sided, two-sided-long-edge, "
        "two-sided-short-edge or manual)\n" +
            tryHelp},
-      {{"/Q", "LIST.TXT"}, 2, "folian: /Q: unknown option\n" + tryHelp},
+      {{"/1", "LIST.TXT"}, 2, "folian: /1: unknown option\n" + tryHelp},
       {{"--bogus", "LIST.TXT"}, 2, "folian: unrecognized option '--bogus'\n" + tryHelp},
       {{"-6", "LIST.TXT"}, 2, "folian: invalid option -- '6'\n" + tryHelp},
       {{"LIST.TXT", "-o"}, 2, "folian: option requires an argument -- 'o'\n" + tryHelp},
@@ -272,7 +274,7 @@ TEST(CommandEndToEnd, ManualDuplexPromptsOnTheTerminalNeverOnStandardInput) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(contains(r.err, "Press Any Key When Ready To Print Back Side")) << r.err;
   EXPECT_FALSE(contains(r.err, "Front Side Only")) << r.err;
-  CommandResult dos = f.run(folianExe(), {"/DM", "/ODOS.PCL", "LIST.TXT"});
+  CommandResult dos = f.run(folianExe(), {"/V", "/DM", "/ODOS.PCL", "LIST.TXT"});
   EXPECT_TRUE(f.dir.read("OUT.PCL") == f.dir.read("DOS.PCL"));
 }
 

@@ -38,9 +38,8 @@ TEST(OptionsEndToEnd, RefusedOptionsEndThroughTheUsageScreen) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"/Q7"}, "\nUnknown Option /Q\n"},
-      {{"/q"}, "\nUnknown Option /Q\n"},
-      {{"/v"}, "\nUnknown Option /V\n"},
+      {{"/?"}, "\nUnknown Option /?\n"},
+      {{"/#7"}, "\nUnknown Option /#\n"},
       {{"/1"}, "\nUnknown Option /1\n"},
       {{"/"}, "\nUnknown Option /" + nul + "\n"},
       {{"/C0"}, "\nOption Value Out Of Range (/C)\n"},
@@ -270,7 +269,11 @@ TEST(OptionsEndToEnd, EnvironmentVariable) {
        255,
        "\nInvalid Option Found In FOLIAN Environment String\n" + kPause + kUsageStart,
        ""},
-      {"/q", {"/O", "A.TXT"}, 255, "\nUnknown Option /Q\n" + kPause + kUsageStart, ""},
+      {"/z9",
+       {"/O", "A.TXT"},
+       255,
+       "\nOption Value Out Of Range (/Z)\n" + kPause + kUsageStart,
+       ""},
       {"/C3", {"/C4", "/O", "A.TXT"}, 0, "       4 Columns Per Side\n", ""},
       {"/C3/E4 /Ta\"b", {"/O", "A.TXT"}, 0, "       3 Columns Per Side\n", "Tab\n"},
       {"/T\"it's\" /X2", {"/O", "A.TXT"}, 0, "\nTotals Are For 1 Copy\n", ""},

@@ -95,6 +95,31 @@ TEST(SidesEndToEnd, TwoPassManualDuplexPrintsFrontsThenBacks) {
   EXPECT_TRUE(contains(p.result.out, "\n Back Side Only\n"));
 }
 
+// Files kept together in a two-pass run whose front pass ends on a side it
+// leaves open: the back pass starts from the first column again (its job
+// header's reset ended that side), so every back lies behind its front and
+// no column is printed twice.
+TEST(SidesEndToEnd, TwoPassKeptFilesComposeTheBacksLikeTheFronts) {
+  ScratchDir dir;
+  for (const char* name : {"A", "B", "C"})
+    dir.write(std::string(name) + ".TXT", name + std::string(" line\r\n"));
+  Printout p = folian(dir, {"/K", "/DM", "A.TXT", "B.TXT", "C.TXT"});
+  ASSERT_EQ(p.result.status, 0) << p.result.out;
+  size_t second = p.pcl.find(
+      "\x1b"
+      "E\x1b&l",
+      1);
+  ASSERT_NE(second, std::string::npos);
+  const PclDocument fronts = readPcl(p.pcl.substr(0, second));
+  const PclDocument backs = readPcl(p.pcl.substr(second));
+  ASSERT_EQ(fronts.sides.size(), 1u);
+  EXPECT_EQ(fronts.sides[0].leftMargins(), (std::vector<int>{1, 92}));
+  EXPECT_EQ(fronts.sides[0].column(92), (Lines{"B line"}));
+  ASSERT_EQ(backs.sides.size(), 1u);
+  EXPECT_EQ(backs.sides[0].leftMargins(), (std::vector<int>{1}));
+  EXPECT_EQ(backs.sides[0].column(1), (Lines{"C line"}));
+}
+
 // Every run ends with its closing commands (the macro delete and the final
 // reset), whichever side the last pass ended on: the back pass of a
 // two-pass run after an even number of sides too.

@@ -35,9 +35,11 @@ std::string usageScreen(const std::string& altFont, int columns, int maxLines, i
          "   /N#    number every #th line; # = 1..100.\n"
          "   /O[n]  output device; LPTn: n = 1..3; file: any valid n; dry run: no n.\n"
          "   /P#    paper source; # = 1=Multi-Purpose/2=Manual/4=Lower.\n"
+         "   /Q     contents sheet first: each file's sheet, side and pages.\n"
          "   /Rn#-# range; n = P=pages/L=lines/C=character columns.\n"
          "   /S#    tab stops every #th column; # = 1..10; default = 8.\n"
          "   /T     title options.\n"
+         "   /V     mark wrapped lines.\n"
          "   /W[#]  wrapped line indent; no # = no wrapping.\n"
          "   /X#    copies.\n"
          "   /Y[n]  syntax highlighting; n = language; no n = by file name or first line.\n"
@@ -56,11 +58,11 @@ TEST(UsageEndToEnd, WithoutArgumentsTheWholeScreen) {
 TEST(UsageEndToEnd, WithoutArgumentsTheEnvironmentIsNotRead) {
   ScratchDir dir;
   CommandResult r =
-      runCommand(folianExe(), {}, {.cwd = dir.path(), .env = {"FOLIAN=/C3 /L20 /A /Q"}});
+      runCommand(folianExe(), {}, {.cwd = dir.path(), .env = {"FOLIAN=/C3 /L20 /A /1"}});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out,
             "FOLIAN Version 3.00  \n"
-            "\nUsing FOLIAN Environment Variable Options: /C3 /L20 /A /Q\n" +
+            "\nUsing FOLIAN Environment Variable Options: /C3 /L20 /A /1\n" +
                 usageScreen(kDelivered, 2, 66, 66));
 }
 
@@ -70,7 +72,7 @@ TEST(UsageEndToEnd, AfterAnErrorTheScreenShowsTheOptionsReadSoFar) {
     std::string message;
     int columns, maxLines, lines;
   } cases[] = {
-      {{"/C3", "/Q"}, "\nUnknown Option /Q\n", 3, 66, 66},
+      {{"/C3", "/1"}, "\nUnknown Option /1\n", 3, 66, 66},
       {{"/L50", "/C9"}, "\nOption Value Out Of Range (/C)\n", 2, 66, 48},
       {{"/IT3", "/X0"}, "\nOption Value Out Of Range (/X)\n", 2, 66, 66},  // not yet recomputed
       {{"/IT3", "/A", "/X0"}, "\nOption Value Out Of Range (/X)\n", 2, 63, 63},
@@ -95,9 +97,9 @@ TEST(UsageEndToEnd, AfterAnErrorTheScreenShowsTheOptionsReadSoFar) {
 TEST(UsageEndToEnd, KeyWaitReadsOneKeyFromInput) {
   ScratchDir dir;
   CommandResult r =
-      runCommand(folianExe(), {"/Q"}, {.cwd = dir.path(), .input = "xyz", .hasInput = true});
+      runCommand(folianExe(), {"/1"}, {.cwd = dir.path(), .input = "xyz", .hasInput = true});
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.out.find("\nUnknown Option /Q\nPress Any Key To Continue \n\nFOLIAN - "),
+  EXPECT_NE(r.out.find("\nUnknown Option /1\nPress Any Key To Continue \n\nFOLIAN - "),
             std::string::npos)
       << r.out;
 }

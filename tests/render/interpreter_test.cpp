@@ -419,6 +419,64 @@ TEST(PclRender, MacroLimitsStopTheInterpretation) {
   }
 }
 
+namespace {
+
+// Records the navigation a document is given (a PDF keeps it).
+class NavigationSink : public RecordingSink {
+ public:
+  struct Link {
+    size_t page;
+    double x, y, width, height;
+    std::string name;
+  };
+  std::vector<std::pair<std::string, size_t>> destinations;  // name, pages begun before it
+  std::vector<Link> links;
+  void nameDestination(const std::string& name) override {
+    destinations.emplace_back(name, pages.size());
+  }
+  void addLink(double x, double y, double width, double height, const std::string& name) override {
+    links.push_back({pages.size() - 1, x, y, width, height, name});
+  }
+};
+
+}  // namespace
+
+// A link over a row is the row's cell from the cursor: three quarters of a
+// line above the baseline to a quarter below, the characters asked for
+// wide, on the page it stands on (begun for it if need be).
+TEST(PclRender, LinksCoverTheRowAtTheCursor) {
+  NavigationSink sink;
+  PclInterpreter interpreter(&sink);
+  const std::string start = kJobHeader +
+                            "\x1b"
+                            "9\x1b&l5E\x1b&ar1L\r";
+  interpreter.feed(start.data(), start.size());
+  interpreter.nameDestination("contents");  // no page begun yet: the first
+  interpreter.linkRow(10, "f1");            // begins the page
+  const std::string more = "first\r\n";
+  interpreter.feed(more.data(), more.size());
+  interpreter.linkRow(20, "f2");
+  const std::string next = "second\r\n\f";
+  interpreter.feed(next.data(), next.size());
+  interpreter.nameDestination("f1");  // between pages: pages begun so far is 1
+  ASSERT_TRUE(interpreter.finish()) << interpreter.error();
+
+  const double vmi = 5.2235 * 150;  // units
+  ASSERT_EQ(sink.links.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const NavigationSink::Link& link = sink.links[i];
+    EXPECT_EQ(link.page, 0u);
+    EXPECT_DOUBLE_EQ(dots(link.x), 60 + 18);
+    EXPECT_NEAR(link.y, (5 + static_cast<double>(i)) * vmi, 0.01);
+    EXPECT_NEAR(link.height, vmi, 0.01);
+    EXPECT_DOUBLE_EQ(dots(link.width), (i == 0 ? 10 : 20) * 18);
+  }
+  EXPECT_EQ(sink.links[1].name, "f2");
+  EXPECT_EQ(sink.destinations,
+            (std::vector<std::pair<std::string, size_t>>{{"contents", 0}, {"f1", 1}}));
+  EXPECT_EQ(sink.pages.size(), 1u);
+}
+
 // Bold, italic and a colour of the job's palette: the faces and the colour
 // go with the glyphs drawn after them, the cell stays the HMI's, and a
 // reset forgets the palette.

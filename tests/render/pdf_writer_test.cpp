@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -339,3 +340,52 @@ TEST(PdfWriter, TextStringsSayExactlyWhatTheyAreGiven) {
             std::string::npos)
       << file.objects[4];
 }
+
+namespace {
+
+// The navigation of a document, read back by qpdf: the outline's titles
+// with the pages they lead to, and each page's links with the page each
+// one leads to.
+TEST(PdfWriter, OutlineAndLinksLeadToTheirPages) {
+  std::string bytes, error;
+  std::unique_ptr<PageSink> sink = makePdfSinkInMemory(&bytes, {}, &error);
+  ASSERT_NE(sink, nullptr) << error;
+  const double width = 11 * kUnitsPerInch, height = 8.5 * kUnitsPerInch;
+  sink->nameDestination("contents");  // between pages: the next one
+  sink->addOutlineEntry("Contents", "contents");
+  sink->beginPage(width, height);
+  // Links to pages named later.
+  sink->addLink(720, 720, 7200, 240, "f2");
+  sink->addLink(720, 960, 7200, 240, "f1");
+  sink->addLink(720, 1200, 7200, 240, "bad name");  // not a name: left out
+  sink->endPage();
+  sink->beginPage(width, height);
+  sink->nameDestination("f1");
+  sink->addOutlineEntry("src/\xc3\xa9t\xc3\xa9.c", "f1");
+  sink->endPage();
+  sink->nameDestination("f2");
+  sink->addOutlineEntry("f2.c", "f2");
+  sink->beginPage(width, height);
+  sink->endPage();
+  sink->nameDestination("never");          // no page comes: not kept
+  sink->addOutlineEntry("Gone", "never");  // leads nowhere: left out
+  ASSERT_TRUE(sink->finish()) << sink->error();
+  expectPdfBytesCheck(bytes);
+
+  ScratchDir dir;
+  dir.write("NAV.PDF", bytes);
+  const PdfNavigation navigation = pdfNavigation(dir.at("NAV.PDF"));
+  EXPECT_EQ(navigation.outline, (std::vector<std::pair<std::string, int>>{
+                                    {"Contents", 1}, {"src/\xc3\xa9t\xc3\xa9.c", 2}, {"f2.c", 3}}));
+  EXPECT_EQ(navigation.links, (std::vector<std::vector<int>>{{3, 2}, {}, {}}));
+  // The link's rectangle, in points from the bottom-left corner.
+  const std::string unpacked = unpackedPdf(dir.at("NAV.PDF"));
+  const size_t rect = unpacked.find("/Rect [");
+  ASSERT_NE(rect, std::string::npos);
+  std::istringstream numbers(unpacked.substr(rect + 7, unpacked.find(']', rect) - rect - 7));
+  std::vector<double> corners;
+  for (double n; numbers >> n;) corners.push_back(n);
+  EXPECT_EQ(corners, (std::vector<double>{7.2, 602.4, 79.2, 604.8}));
+}
+
+}  // namespace

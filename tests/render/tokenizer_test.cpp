@@ -80,7 +80,7 @@ TEST(PclTokenizer, SequencesParametersAndData) {
       {"\x1b&p2x\x1b\x1b"
        "3Y",
        "P(&pX2)D(\x1b\x1b)P(&pY3!);"},  // data inside a chain
-      {"\x1b*c12\nA", ";T(\nA)"},    // not PCL: the sequence is dropped, the byte is text
+      {"\x1b*c12\nA", ";T(\nA)"},       // not PCL: the sequence is dropped, the byte is text
       {"\x1b*t999999999999999999R", "P(*tR1e+09!);"},  // clipped
   };
   for (const Case& c : cases) {

@@ -35,6 +35,47 @@ struct Reader {
   int weight = 0, style = 0;  // the font's stroke weight and style
   bool inMacro = false;
   size_t macroStart = 0;
+  // The cursor stack (ESC&f0S saves, ESC&f1S restores) and the text row
+  // the marks drawn meanwhile are placed from.
+  struct Saved {
+    int y, x, row;
+    bool dotMode;
+    long line, dotText;  // indices of the current line and dot text, -1 none
+    PclAnchor anchor;
+  };
+  std::vector<Saved> stack;
+  PclAnchor anchor;
+
+  void push() {
+    long line = currentLine ? static_cast<long>(currentLine - side.lines.data()) : -1;
+    long dot = currentDotText ? static_cast<long>(currentDotText - side.dotTexts.data()) : -1;
+    stack.push_back({y, x, row, dotMode, line, dot, anchor});
+    if (!dotMode) {
+      anchor = {true, topMargin, leftMargin, row};
+      y = x = 0;
+    }
+  }
+
+  void pop() {
+    if (stack.empty()) return;
+    const Saved s = stack.back();
+    stack.pop_back();
+    y = s.y;
+    x = s.x;
+    row = s.row;
+    dotMode = s.dotMode;
+    anchor = s.anchor;
+    currentLine = s.line >= 0 && static_cast<size_t>(s.line) < side.lines.size()
+                      ? &side.lines[static_cast<size_t>(s.line)]
+                      : nullptr;
+    currentDotText = s.dotText >= 0 && static_cast<size_t>(s.dotText) < side.dotTexts.size()
+                         ? &side.dotTexts[static_cast<size_t>(s.dotText)]
+                         : nullptr;
+  }
+
+  void carriageReturn() {
+    if (anchor.onRow) x = 0;
+  }
 
   void endSide(bool ejected) {
     side.ejected = ejected;
@@ -50,7 +91,7 @@ struct Reader {
     sideHasContent = true;
     if (dotMode) {
       if (currentDotText == nullptr) {
-        side.dotTexts.push_back({y, x, ""});
+        side.dotTexts.push_back({y, x, "", anchor});
         currentDotText = &side.dotTexts.back();
       }
       currentDotText->text += t;
@@ -77,6 +118,10 @@ struct Reader {
 
   void apply(char prefix, char group, const Parameter& p) {
     if (prefix == '&' && group == 'f') {
+      if (p.letter == 'S' && !inMacro) {
+        if (p.number() == 0) push();
+        if (p.number() == 1) pop();
+      }
       if (p.letter == 'Y') macroId = p.number();
       if (p.letter == 'X') {
         int op = p.number();
@@ -111,7 +156,7 @@ struct Reader {
       if (p.letter == 'G') shade = p.number();
       if (p.letter == 'P') {
         side.rects.push_back(
-            {y, x, rectWidth, rectHeight, p.number(), p.number() == 2 ? shade : 0});
+            {y, x, rectWidth, rectHeight, p.number(), p.number() == 2 ? shade : 0, anchor});
         sideHasContent = true;
       }
       return;
@@ -172,6 +217,8 @@ PclDocument readPcl(const std::string& bytes) {
         if (prefix == 'E') {
           if (r.sideHasContent) r.endSide(false);
           r.topMargin = r.leftMargin = r.row = 0;
+          r.stack.clear();
+          r.anchor = PclAnchor();
           r.weight = r.style = 0;
         }
         continue;
@@ -207,6 +254,7 @@ PclDocument readPcl(const std::string& bytes) {
     }
     if (b == '\r') {
       r.doc.commands.push_back({PclCommand::CarriageReturn, "\r"});
+      r.carriageReturn();
       ++i;
       continue;
     }

@@ -26,11 +26,23 @@ struct PclTextLine {
   std::string faces;
 };
 
+// Where a mark drawn beside a line of text lies: when the cursor was saved
+// (ESC&f0S) on a text row, what follows until it is restored is placed
+// relative to that row's cursor (y, x then count from it, in dots; a
+// carriage return takes x back to the left margin, 0).
+struct PclAnchor {
+  bool onRow = false;  // placed relative to a text row
+  int topMargin = 0;   // the row's text position
+  int leftMargin = 0;
+  int row = 0;
+};
+
 // Text placed by a dot position (the title prints).
 struct PclDotText {
   int y = 0;
   int x = 0;
   std::string text;
+  PclAnchor anchor;
 };
 
 struct PclRect {
@@ -40,6 +52,7 @@ struct PclRect {
   int height = 0;
   int fill = 0;   // 0 solid, 2 shading
   int shade = 0;  // shading level when fill is 2
+  PclAnchor anchor;
 };
 
 struct PclMacroCall {

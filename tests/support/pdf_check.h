@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // True when the PDF file at `path` passes `qpdf --check` without a
 // warning; qpdf's report in `*report` either way.
@@ -19,3 +21,12 @@ void expectPdfBytesCheck(const std::string& bytes);
 // The PDF file at `path` with its streams uncompressed and its object
 // streams unpacked (qpdf --qdf), to look for dictionary entries in it.
 std::string unpackedPdf(const std::string& path);
+
+// What a PDF's navigation leads to, read back with qpdf --json: the outline
+// entries in order (title as UTF-8, page from 1), and for each page the
+// pages its links lead to, in order (0: a link to no page).
+struct PdfNavigation {
+  std::vector<std::pair<std::string, int>> outline;
+  std::vector<std::vector<int>> links;
+};
+PdfNavigation pdfNavigation(const std::string& path);

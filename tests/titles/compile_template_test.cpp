@@ -40,6 +40,9 @@ TEST_F(CompileTemplateTest, LineTextsInTextAndFileMode) {
       {"escaped dollar, underscore, tilde", false, "$$$_$~", {"$_~"}},
       {"escaped dollar, underscore, tilde in a file", true, "$$$_$~\r\n", {"$_~"}},
       {"dollar and a letter that is no code", false, "$Q$q$1", {"Qq1"}},
+      // "$G" is a code only with H, D, A or R; otherwise the G, and the
+      // letter after it read as ever.
+      {"dollar G and no repository letter", false, "$GX$G$$Gm$G~x", {"GXG$GmG", "x"}},
       {"percent sign doubled", false, "100%", {"100%%"}},
       {"dollar percent doubled", false, "$%", {"%%"}},
       {"line feeds ignored", false, "A\nB", {"AB"}},
@@ -67,8 +70,8 @@ TEST_F(CompileTemplateTest, LineTextsInTextAndFileMode) {
 }
 
 TEST_F(CompileTemplateTest, BadOrCutOffCodeStopsAndKeepsOnlyEndedLines) {
-  const char* codes[] = {"$Fx", "$F", "$fz", "$PX", "$P",  "$MX", "$M",
-                         "$JX", "$J", "$TX", "$T",  "$Tn", "$"};
+  const char* codes[] = {"$Fx", "$F",  "$fz", "$PX", "$P", "$Pa", "$MX",
+                         "$M",  "$JX", "$J",  "$TX", "$T", "$Tn", "$"};
   for (const char* code : codes) {
     // Followed by a line break, which is no code letter either.
     if (std::string(code) != "$") {
@@ -89,7 +92,10 @@ TEST_F(CompileTemplateTest, FieldKindsByCode) {
     int16_t kind;
   } cases[] = {{"$FN", FileName},     {"$Fn", FileName},      {"$fN", FileName},
                {"$FD", FileDateLong}, {"$Fd", FileDateShort}, {"$FT", FileTime24},
-               {"$Ft", FileTime12},   {"$PN", PageNumber},    {"$pn", PageNumber}};
+               {"$Ft", FileTime12},   {"$PN", PageNumber},    {"$pn", PageNumber},
+               {"$PC", PagesOfFile},  {"$pc", PagesOfFile},   {"$PS", SheetsOfRun},
+               {"$GH", CommitHash},   {"$gh", CommitHash},    {"$GD", CommitDate},
+               {"$Gd", CommitDate},   {"$GA", CommitAuthor},  {"$GR", WorkingRevision}};
   for (const Case& c : cases) {
     ASSERT_EQ(compile(TemplateKind::Title, false, std::string("x") + c.code), 1) << c.code;
     EXPECT_EQ(compiledTitle.fieldCount[0], 1) << c.code;

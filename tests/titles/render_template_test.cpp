@@ -85,6 +85,25 @@ TEST_F(RenderTemplateTest, FieldTexts) {
   }
 }
 
+TEST_F(RenderTemplateTest, CountsAndRepositoryFactsFromTheFileFacts) {
+  setReportFile();
+  settings.charsPerColumn = 200;
+  settings.pageNumber = 3;
+  fileFacts.pagesOfFile = 12;
+  fileFacts.sheetsOfRun = 40;
+  fileFacts.commitHash = "1a2b3c4";
+  fileFacts.commitDate = "2024-02-03";
+  fileFacts.commitAuthor =
+      "Ann\x1b"
+      "E Author";  // host text: its controls shown as "?"
+  fileFacts.revision = "9f8e7d6+";
+  EXPECT_EQ(renderedTitle("Pg $PN of $PC, $PS sheets|$GH $GD $GA|$GR"),
+            "Pg 3 of 12, 40 sheets|1a2b3c4 2024-02-03 Ann?E Author|9f8e7d6+");
+  // Outside a repository the facts are empty, and so are their fields.
+  fileFacts = FileFacts();
+  EXPECT_EQ(renderedTitle("[$GH$GD$GA$GR] $PC $PS"), "[] 0 0");
+}
+
 TEST_F(RenderTemplateTest, WidthInColumnAndPageFormat) {
   struct Case {
     const char* what;

@@ -63,7 +63,7 @@ TEST_F(TemplateInvariantsTest, RandomSourcesKeepLimitsAndTablesAgreeWithTexts) {
       for (size_t f = 0; f < positions.size(); ++f) {
         EXPECT_EQ(table.fieldPosition[l][f], positions[f]) << source;
         EXPECT_GE(table.fieldKind[l][f], FileName) << source;
-        EXPECT_LE(table.fieldKind[l][f], PageNumber) << source;
+        EXPECT_LE(table.fieldKind[l][f], WorkingRevision) << source;
       }
       EXPECT_LE(static_cast<size_t>(table.fillMark[l]), text.size()) << source;
       EXPECT_LE(table.justification[l], kJustifyRight) << source;

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "charset/charset.h"
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
@@ -16,7 +17,6 @@
 #include "output/output.h"
 #include "printers/printers.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 

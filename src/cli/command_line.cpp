@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ascii/ascii.h"
+#include "charset/charset.h"
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 

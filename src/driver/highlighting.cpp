@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "engine/engine.h"
@@ -13,7 +14,6 @@
 #include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 bool reconcileHighlighting(OptionError* error, std::string* notes) {
   PrintSettings& s = settings;

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "files/files.h"
-#include "titles/titles.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset/charset.h"
 #include "files/files.h"
 #include "settings/settings.h"
 #include "titles/titles.h"

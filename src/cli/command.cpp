@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -106,6 +107,17 @@ int countListed() {
   return count;
 }
 
+// True when the run's output is LPT1 left to its default (no -o, -P or
+// FOLIAN_LPT1) and neither its device nor a default CUPS queue exists.
+bool noPrinterAtAll(const RunFailure& failure) {
+  if (settings.outputKind != 0) return false;
+  const char* setting = std::getenv("FOLIAN_LPT1");
+  if (setting != nullptr && *setting != '\0') return false;
+  return printerPortAddress(failure.name) == "/dev/lp0" &&
+         failure.reason.find("No such file or directory") != std::string::npos &&
+         defaultPrintQueue().empty();
+}
+
 // The command's names, words and statuses in the shared run loop.
 class CommandFront : public RunFront {
  public:
@@ -142,6 +154,15 @@ class CommandFront : public RunFront {
     };
     switch (failure.kind) {
       case RunFailure::Kind::CannotOpen:
+        // The default printer on a machine with neither a parallel port
+        // nor a default CUPS queue: say what to do, not which device.
+        if (noPrinterAtAll(failure)) {
+          say("no printer: no default CUPS queue and no /dev/lp0");
+          std::fprintf(stderr,
+                       "Name a queue with '-P QUEUE' (lpstat -e lists them), or write a file "
+                       "with '-o FILE' ('-o listing.pdf' for PDF).\n");
+          break;
+        }
         // The host's reason may name the output already ("/dev/lp0: No
         // such file or directory").
         if (failure.reason.compare(0, output.size() + 1, output + ":") == 0) {

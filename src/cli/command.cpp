@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
+#include "engine/engine.h"
 #include "files/files.h"
 #include "output/output.h"
 #include "printers/printers.h"
@@ -259,6 +260,10 @@ int runFolianCommand(int argc, char** argv) {
     return kCommandTrouble;
   }
   dosKeysFromTerminal();
+  setBackSidePrompt(
+      "folian: the front sides are printed; put the sheets back in the tray and press any key "
+      "for the back sides ");
+  usePrinterWaitWords(true);
   // Without -v no page counter runs.
   if (!line.verbose) dosSetConsoleTerminal(0);
   if (line.verbose && environment != nullptr) {

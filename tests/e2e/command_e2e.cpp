@@ -270,7 +270,11 @@ TEST(CommandEndToEnd, ManualDuplexPromptsOnTheTerminalNeverOnStandardInput) {
                                {.cwd = f.dir.path(), .input = "x\n", .hasInput = true});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(contains(r.err, "Press Any Key When Ready To Print Back Side")) << r.err;
+  EXPECT_TRUE(contains(r.err,
+                       "folian: the front sides are printed; put the sheets back in the tray "
+                       "and press any key for the back sides"))
+      << r.err;
+  EXPECT_FALSE(contains(r.err, "Press Any Key")) << r.err;
   EXPECT_FALSE(contains(r.err, "Front Side Only")) << r.err;
   CommandResult dos = f.run(folianExe(), {"/DM", "/ODOS.PCL", "LIST.TXT"});
   EXPECT_TRUE(f.dir.read("OUT.PCL") == f.dir.read("DOS.PCL"));

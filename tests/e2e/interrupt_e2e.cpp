@@ -97,6 +97,19 @@ TEST(InterruptEndToEnd, StalledPrinterIsNamedAndWaitedFor) {
     EXPECT_NE(r.out.find(waitingNotice(printer.url(), 1)), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Error Writing"), std::string::npos) << r.out;
   }
+  // The folian command says the same in its own words, on standard error.
+  StalledPrinter printer(StalledPrinter::Mode::NeverReads);
+  CommandResult r =
+      runCommand(folianCommand(), {"BIG.TXT"},
+                 {.cwd = dir.path(),
+                  .env = {"FOLIAN_LPT1=" + printer.url(), "FOLIAN_PRINTER_NOTICE=1"},
+                  .timeoutSeconds = 3});
+  EXPECT_TRUE(r.timedOut) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("folian: LPT1 (" + printer.url() +
+                       ") has taken nothing for 1 seconds; still waiting\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // A stall limit, in the address or in the environment, ends the run as a

@@ -135,6 +135,10 @@ class CommandFront : public RunFront {
 
   bool tellsTheRun() override { return line_.verbose; }
 
+  void highlightingUnavailable(const std::string& why) override {
+    say("no syntax highlighting: " + consoleText(why.c_str()));
+  }
+
   void cannotOpen(const char* path) override {
     // Said once, though copies and passes try the file again.
     if (!unopened_.insert(path).second) return;

@@ -28,6 +28,7 @@ set(FOLIAN_ALT_FONT_BLOCK_SOURCES ${FOLIAN_ROOT}/src/settings/alt_font_block.cpp
 
 # Symbol sets, UTF-8 and host text.
 set(FOLIAN_CHARSET_SOURCES
+    ${FOLIAN_ROOT}/src/charset/host_names.cpp
     ${FOLIAN_ROOT}/src/charset/host_text.cpp
     ${FOLIAN_ROOT}/src/charset/symbol_sets.cpp
     ${FOLIAN_ROOT}/src/charset/transliterate.cpp
@@ -43,18 +44,23 @@ set(FOLIAN_HIGHLIGHT_SOURCES
     ${FOLIAN_ROOT}/src/highlight/styles.cpp)
 set(FOLIAN_HIGHLIGHT_MODULE_SOURCES ${FOLIAN_ROOT}/src/highlight/module.cpp)
 
-# FOLIAN's own modules: file lists, titles, the engine, the output and the
-# run driver (not its entry point).
-set(FOLIAN_CORE_SOURCES
+# FOLIAN's own modules, one library each: file lists, titles, the output,
+# the engine and the run driver (not its entry point).
+set(FOLIAN_FILES_SOURCES
     ${FOLIAN_ROOT}/src/files/collation.cpp
     ${FOLIAN_ROOT}/src/files/file_list.cpp
     ${FOLIAN_ROOT}/src/files/file_specs.cpp
     ${FOLIAN_ROOT}/src/files/list_sort.cpp
-    ${FOLIAN_ROOT}/src/files/normalize_path.cpp
+    ${FOLIAN_ROOT}/src/files/normalize_path.cpp)
+set(FOLIAN_TITLES_SOURCES
     ${FOLIAN_ROOT}/src/titles/compile_template.cpp
     ${FOLIAN_ROOT}/src/titles/date_time_text.cpp
-    ${FOLIAN_ROOT}/src/titles/host_text.cpp
-    ${FOLIAN_ROOT}/src/titles/render_template.cpp
+    ${FOLIAN_ROOT}/src/titles/render_template.cpp)
+set(FOLIAN_OUTPUT_SOURCES
+    ${FOLIAN_ROOT}/src/output/channel.cpp
+    ${FOLIAN_ROOT}/src/output/macro.cpp
+    ${FOLIAN_ROOT}/src/output/spool.cpp)
+set(FOLIAN_ENGINE_SOURCES
     ${FOLIAN_ROOT}/src/engine/buffers.cpp
     ${FOLIAN_ROOT}/src/engine/held_columns.cpp
     ${FOLIAN_ROOT}/src/engine/highlight_text.cpp
@@ -64,10 +70,8 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/engine/scan_plain.cpp
     ${FOLIAN_ROOT}/src/engine/sides.cpp
     ${FOLIAN_ROOT}/src/engine/text_lines.cpp
-    ${FOLIAN_ROOT}/src/engine/write_segment.cpp
-    ${FOLIAN_ROOT}/src/output/channel.cpp
-    ${FOLIAN_ROOT}/src/output/macro.cpp
-    ${FOLIAN_ROOT}/src/output/spool.cpp
+    ${FOLIAN_ROOT}/src/engine/write_segment.cpp)
+set(FOLIAN_DRIVER_SOURCES
     ${FOLIAN_ROOT}/src/driver/dos_front.cpp
     ${FOLIAN_ROOT}/src/driver/highlighting.cpp
     ${FOLIAN_ROOT}/src/driver/options.cpp
@@ -75,6 +79,9 @@ set(FOLIAN_CORE_SOURCES
     ${FOLIAN_ROOT}/src/driver/reconcile.cpp
     ${FOLIAN_ROOT}/src/driver/run.cpp
     ${FOLIAN_ROOT}/src/driver/usage.cpp)
+# All of them, for the fuzz build's one library.
+set(FOLIAN_CORE_SOURCES ${FOLIAN_FILES_SOURCES} ${FOLIAN_TITLES_SOURCES} ${FOLIAN_OUTPUT_SOURCES}
+    ${FOLIAN_ENGINE_SOURCES} ${FOLIAN_DRIVER_SOURCES})
 
 # Repository facts through libgit2: the only code that includes git2.h.
 set(FOLIAN_REPO_SOURCES

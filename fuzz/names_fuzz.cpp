@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "charset/charset.h"
 #include "driver/driver.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 

@@ -124,3 +124,19 @@ class HostTextReader {
   size_t stageStart_ = 0;
   size_t stageEnd_ = 0;
 };
+
+// Host names ------------------------------------------------------------------
+
+// True for a control byte: 0..31 and 127.
+inline bool isControlByte(unsigned char byte) { return byte < 32 || byte == 127; }
+
+// Replaces each control byte of `text` (up to its NUL or `size` bytes) with
+// "?", in place, so that host text put on the paper (a file name in a
+// title or header line) carries no printer command. Returns how many were
+// replaced.
+size_t maskControlBytes(char* text, size_t size);
+
+// The NUL-terminated host text `text` as the console shows it: each control
+// byte in caret notation ("^[" for ESC, "^J" for a line feed, "^?" for
+// DEL), every other byte as it is.
+std::string consoleText(const char* text);

@@ -4,19 +4,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "charset/charset.h"
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
+#include "engine/engine.h"
 #include "files/files.h"
 #include "output/output.h"
 #include "printers/printers.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 
@@ -106,6 +108,17 @@ int countListed() {
   return count;
 }
 
+// True when the run's output is LPT1 left to its default (no -o, -P or
+// FOLIAN_LPT1) and neither its device nor a default CUPS queue exists.
+bool noPrinterAtAll(const RunFailure& failure) {
+  if (settings.outputKind != 0) return false;
+  const char* setting = std::getenv("FOLIAN_LPT1");
+  if (setting != nullptr && *setting != '\0') return false;
+  return printerPortAddress(failure.name) == "/dev/lp0" &&
+         failure.reason.find("No such file or directory") != std::string::npos &&
+         defaultPrintQueue().empty();
+}
+
 // The command's names, words and statuses in the shared run loop.
 class CommandFront : public RunFront {
  public:
@@ -121,6 +134,10 @@ class CommandFront : public RunFront {
   }
 
   bool tellsTheRun() override { return line_.verbose; }
+
+  void highlightingUnavailable(const std::string& why) override {
+    say("no syntax highlighting: " + consoleText(why.c_str()));
+  }
 
   void cannotOpen(const char* path) override {
     // Said once, though copies and passes try the file again.
@@ -142,6 +159,15 @@ class CommandFront : public RunFront {
     };
     switch (failure.kind) {
       case RunFailure::Kind::CannotOpen:
+        // The default printer on a machine with neither a parallel port
+        // nor a default CUPS queue: say what to do, not which device.
+        if (noPrinterAtAll(failure)) {
+          say("no printer: no default CUPS queue and no /dev/lp0");
+          std::fprintf(stderr,
+                       "Name a queue with '-P QUEUE' (lpstat -e lists them), or write a file "
+                       "with '-o FILE' ('-o listing.pdf' for PDF).\n");
+          break;
+        }
         // The host's reason may name the output already ("/dev/lp0: No
         // such file or directory").
         if (failure.reason.compare(0, output.size() + 1, output + ":") == 0) {
@@ -240,6 +266,10 @@ int runFolianCommand(int argc, char** argv) {
     return kCommandTrouble;
   }
   dosKeysFromTerminal();
+  setBackSidePrompt(
+      "folian: the front sides are printed; put the sheets back in the tray and press any key "
+      "for the back sides ");
+  usePrinterWaitWords(true);
   // Without -v no page counter runs.
   if (!line.verbose) dosSetConsoleTerminal(0);
   if (line.verbose && environment != nullptr) {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ascii/ascii.h"
+#include "charset/charset.h"
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 
@@ -150,7 +150,10 @@ int output(const CommandOption&, const char* value, const std::string& shown, Co
   // name, never a port (-o 1 and -o LPT1 are files).
   if (name == "-" || equalIgnoringCase(name, "-.pdf")) return applySlash("/O" + name, shown, name);
   settings.outputKind = 1;
-  settings.outputName = name;
+  // A host name's ":" is a character of the name; only in second place
+  // would the DOS layer read it as a drive ("a:b.pdf"), so such a name is
+  // given from the current directory.
+  settings.outputName = name.size() > 1 && name[1] == ':' ? "./" + name : name;
   return kCommandGoesOn;
 }
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "charset/charset.h"
 #include "cli/cli.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "output/output.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 

@@ -25,6 +25,20 @@ volatile int filterStopRequested = 0;
 
 namespace {
 
+// Reads what pipe `*fd` holds. Returns the number of bytes read; 0 when a
+// signal broke into the read (try again); -1 at its end or on an error,
+// the pipe then closed and `*fd` -1.
+ssize_t readPipe(int* fd, char* buffer, size_t size) {
+  const ssize_t n = read(*fd, buffer, size);
+  if (n < 0 && errno == EINTR) return 0;
+  if (n <= 0) {
+    close(*fd);
+    *fd = -1;
+    return -1;
+  }
+  return n;
+}
+
 // Counts the sides of the PCL stream without drawing them.
 class CountingSink : public PageSink {
  public:
@@ -129,13 +143,8 @@ bool FilterRun::tellSides() {
 
 void FilterRun::readListing() {
   char buffer[65536];
-  ssize_t n = read(child_.output, buffer, sizeof buffer);
-  if (n < 0 && errno == EINTR) return;
-  if (n <= 0) {
-    close(child_.output);
-    child_.output = -1;
-    return;
-  }
+  const ssize_t n = readPipe(&child_.output, buffer, sizeof buffer);
+  if (n <= 0) return;
   size_t count = static_cast<size_t>(n);
   if (filterStopRequested) {
     // Cancelled: the bytes up to the end of the side in hand go out, then
@@ -188,11 +197,9 @@ void FilterRun::consoleLine(const std::string& line) {
 
 void FilterRun::readConsole() {
   char buffer[4096];
-  ssize_t n = read(child_.console, buffer, sizeof buffer);
-  if (n < 0 && errno == EINTR) return;
-  if (n <= 0) {
-    close(child_.console);
-    child_.console = -1;
+  const ssize_t n = readPipe(&child_.console, buffer, sizeof buffer);
+  if (n == 0) return;
+  if (n < 0) {
     if (!consoleText_.empty()) consoleLine(consoleText_);
     consoleText_.clear();
     return;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "files/files.h"
 #include "output/output.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 

@@ -185,11 +185,14 @@ std::string contentsText(const std::vector<ContentsEntry>& entries, int width);
 // The highlighting of the reconciliation: with highlightMode on, loads the
 // highlighter; when it cannot be had, highlighting is off (unless
 // highlightQuiet, "\nIgnoring Syntax Highlighting /Y Option\n" is added to
-// *notes and the reason goes to standard error); a language named by /Y is
+// *notes and the reason is kept for highlightingLeftOff); a language named by /Y is
 // refused when the highlighter does not know it, else taken as the library
 // names it. Colours are dropped unless the output is drawn as PDF. Returns
 // false with the refusal in *error.
 bool reconcileHighlighting(OptionError* error, std::string* notes);
+// Why the last reconciliation left asked-for highlighting off; empty when
+// it did not.
+const std::string& highlightingLeftOff();
 
 // Prints the languages the highlighter knows, one a line with its section
 // ("C++  Sources"), to standard output; when the highlighter cannot be
@@ -268,6 +271,10 @@ class RunFront {
   virtual int refused(const OptionError& error) = 0;
   virtual int failed(const RunFailure& failure) = 0;
   virtual int finished() = 0;
+  // Highlighting was asked for but cannot be had (`why`: the module could
+  // not be loaded); the run goes on plain. FOLIAN.EXE writes the reason
+  // alone on standard error.
+  virtual void highlightingUnavailable(const std::string& why);
 };
 
 // Prints the files of FilesSlot with the options as read: the

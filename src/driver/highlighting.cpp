@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "engine/engine.h"
@@ -13,10 +14,21 @@
 #include "highlight/highlight.h"
 #include "output/output.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
+
+namespace {
+
+std::string& leftOffReason() {
+  static auto* reason = new std::string;
+  return *reason;
+}
+
+}  // namespace
+
+const std::string& highlightingLeftOff() { return leftOffReason(); }
 
 bool reconcileHighlighting(OptionError* error, std::string* notes) {
   PrintSettings& s = settings;
+  leftOffReason().clear();
   // Colours only where the listing is drawn as PDF: a printer gets the
   // same PCL as without them.
   if (s.highlightColour && (s.highlightMode == kHighlightOff || !outputDrawnAsPdf())) {
@@ -27,7 +39,7 @@ bool reconcileHighlighting(OptionError* error, std::string* notes) {
   if (!loadHighlighting(&why)) {
     if (!s.highlightQuiet) {
       *notes += "\nIgnoring Syntax Highlighting /Y Option\n";
-      std::fprintf(stderr, "%s\n", consoleText(why.c_str()).c_str());
+      leftOffReason() = why;
     }
     s.highlightMode = kHighlightOff;
     return true;

@@ -602,6 +602,10 @@ int buildJobHeader() {
   return length < 0 ? 0 : length;
 }
 
+void RunFront::highlightingUnavailable(const std::string& why) {
+  std::fprintf(stderr, "%s\n", consoleText(why.c_str()).c_str());
+}
+
 int printListing(RunFront& front, TextTaking taking) {
   PrintSettings& s = settings;
   RunState run{front};
@@ -611,6 +615,7 @@ int printListing(RunFront& front, TextTaking taking) {
   OptionError error;
   std::string notes;
   const bool accepted = reconcileOptions(&error, &notes);
+  if (!highlightingLeftOff().empty()) front.highlightingUnavailable(highlightingLeftOff());
   if (run.tells) std::fputs(notes.c_str(), stdout);
   if (!accepted) {
     const int status = front.refused(error);

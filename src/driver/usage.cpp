@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
 #include "settings/settings.h"
-#include "titles/titles.h"
 
 namespace {
 

@@ -260,6 +260,10 @@ int16_t checkPageRange();
 // Unless a dry run: the back-side prompt and one key.
 void promptBackSide();
 
+// The words of the back-side prompt: FOLIAN.EXE's ("  Press Any Key When
+// Ready To Print Back Side ") unless a front end gives its own.
+void setBackSidePrompt(const std::string& text);
+
 // Held columns --------------------------------------------------------------
 
 // The spool rule, at each column start: in short-edge duplex in column

@@ -3,6 +3,7 @@
 // back-side prompt.
 
 #include <cstdio>
+#include <string>
 
 #include "dos/dos.h"
 #include "engine/engine.h"
@@ -10,6 +11,11 @@
 #include "settings/settings.h"
 
 namespace {
+
+std::string& backSidePrompt() {
+  static auto* text = new std::string("  Press Any Key When Ready To Print Back Side ");
+  return *text;
+}
 
 void eject(bool countPage) {
   PrintSettings& s = settings;
@@ -70,9 +76,11 @@ int16_t checkPageRange() {
   return 0;
 }
 
+void setBackSidePrompt(const std::string& text) { backSidePrompt() = text; }
+
 void promptBackSide() {
   if (settings.dryRun) return;
-  std::printf("  Press Any Key When Ready To Print Back Side ");
+  std::fputs(backSidePrompt().c_str(), stdout);
   std::fflush(stdout);
   dosWaitKey();
   std::printf("\n");

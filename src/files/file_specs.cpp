@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "charset/charset.h"
 #include "dos/dos.h"
 #include "files/files.h"
-#include "titles/titles.h"
 
 namespace {
 
@@ -149,7 +149,10 @@ void expandOne(char* fileSpec, int slot, ListedTexts* listed, const Expansion& e
   }
   upcaseInPlace(fileSpec);
   std::string path;
-  if (normalizePath(fileSpec, &path) != 0) {
+  // The names the folian command is given are host names: no drives.
+  const int16_t error =
+      expansion.keepHostNames ? normalizeHostPath(fileSpec, &path) : normalizePath(fileSpec, &path);
+  if (error != 0) {
     addProblem(expansion, SpecProblem::Kind::InvalidPath, typed, fileSpec);
     return;
   }

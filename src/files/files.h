@@ -99,6 +99,10 @@ int compareNames(const char* a, const char* b);
 // has none), or 3 when the first ":" stands after the second character.
 // `result` is set only on success and holds the whole path, however long.
 int16_t normalizePath(const char* fileSpec, std::string* result);
+// The same for a host name, where a ":" is a character of the name like
+// any other ("10:30.log", "a:b.txt"), never a drive: the path is on the
+// current drive.
+int16_t normalizeHostPath(const char* fileSpec, std::string* result);
 
 // FOLIAN.EXE's limit on a file specification as typed.
 constexpr size_t kDosSpecLimit = 100;

@@ -43,6 +43,34 @@ void appendRelative(const char* rest, std::string* output) {
   }
 }
 
+// The full path of `rest` on drive `drive` (0 = A): from its root, or from
+// the drive's current directory.
+int16_t normalizeFrom(int16_t drive, bool fromRoot, const char* rest, std::string* result) {
+  std::string output = "/";
+  if (fromRoot) {
+    // "." and ".." stay as written in a path from the root.
+    output += rest;
+  } else {
+    // Below "A" there is no drive, and 0 would ask for the default one.
+    if (drive < 0) return kDosInvalidDrive;
+    std::string directory;
+    int16_t error = dosGetCurrentDir(static_cast<int16_t>(drive + 1), &directory);
+    if (error != 0) return error;
+    output += directory;
+    if (!directory.empty()) output += '/';
+    useSeparator(&output, '/');
+    appendRelative(rest, &output);
+  }
+
+  upcaseInPlace(output.data());
+  result->clear();
+  result->push_back(static_cast<char>('A' + drive));
+  result->push_back(':');
+  useSeparator(&output, '\\');
+  *result += output;
+  return 0;
+}
+
 }  // namespace
 
 int16_t normalizePath(const char* fileSpec, std::string* result) {
@@ -68,28 +96,10 @@ int16_t normalizePath(const char* fileSpec, std::string* result) {
     // the path; the specification is refused.
     return kDosPathNotFound;
   }
+  return normalizeFrom(drive, fromRoot, rest, result);
+}
 
-  std::string output = "/";
-  if (fromRoot) {
-    // "." and ".." stay as written in a path from the root.
-    output += rest;
-  } else {
-    // Below "A" there is no drive, and 0 would ask for the default one.
-    if (drive < 0) return kDosInvalidDrive;
-    std::string directory;
-    int16_t error = dosGetCurrentDir(static_cast<int16_t>(drive + 1), &directory);
-    if (error != 0) return error;
-    output += directory;
-    if (!directory.empty()) output += '/';
-    useSeparator(&output, '/');
-    appendRelative(rest, &output);
-  }
-
-  upcaseInPlace(output.data());
-  result->clear();
-  result->push_back(static_cast<char>('A' + drive));
-  result->push_back(':');
-  useSeparator(&output, '\\');
-  *result += output;
-  return 0;
+int16_t normalizeHostPath(const char* fileSpec, std::string* result) {
+  const bool fromRoot = isSeparator(fileSpec[0]);
+  return normalizeFrom(dosGetCurrentDrive(), fromRoot, fromRoot ? fileSpec + 1 : fileSpec, result);
 }

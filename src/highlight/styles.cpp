@@ -5,16 +5,12 @@
 
 #include "highlight/highlight.h"
 
-uint8_t faceOf(SyntaxStyle style) {
+namespace {
+
+// Comments, and what a definition marks inside them: documentation tags
+// (@param), the names they mention, notes and region markers.
+bool isCommentStyle(SyntaxStyle style) {
   switch (style) {
-    case SyntaxStyle::Keyword:
-    case SyntaxStyle::ControlFlow:
-    case SyntaxStyle::Preprocessor:
-    case SyntaxStyle::Import:
-    case SyntaxStyle::DataType:
-      return kStyleBold;
-    // Comments, and what a definition marks inside them: documentation
-    // tags (@param), the names they mention, notes and region markers.
     case SyntaxStyle::Comment:
     case SyntaxStyle::Documentation:
     case SyntaxStyle::Annotation:
@@ -22,7 +18,23 @@ uint8_t faceOf(SyntaxStyle style) {
     case SyntaxStyle::RegionMarker:
     case SyntaxStyle::Information:
     case SyntaxStyle::Warning:
-      return kStyleItalic;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint8_t faceOf(SyntaxStyle style) {
+  if (isCommentStyle(style)) return kStyleItalic;
+  switch (style) {
+    case SyntaxStyle::Keyword:
+    case SyntaxStyle::ControlFlow:
+    case SyntaxStyle::Preprocessor:
+    case SyntaxStyle::Import:
+    case SyntaxStyle::DataType:
+      return kStyleBold;
     case SyntaxStyle::Alert:  // TODO, FIXME, XXX
       return kStyleBoldItalic;
     default:
@@ -31,6 +43,7 @@ uint8_t faceOf(SyntaxStyle style) {
 }
 
 uint8_t colourOf(SyntaxStyle style) {
+  if (isCommentStyle(style)) return 4;
   switch (style) {
     case SyntaxStyle::Keyword:
     case SyntaxStyle::ControlFlow:
@@ -40,14 +53,6 @@ uint8_t colourOf(SyntaxStyle style) {
       return 2;
     case SyntaxStyle::Preprocessor:
       return 3;
-    case SyntaxStyle::Comment:
-    case SyntaxStyle::Documentation:
-    case SyntaxStyle::Annotation:
-    case SyntaxStyle::CommentVar:
-    case SyntaxStyle::RegionMarker:
-    case SyntaxStyle::Information:
-    case SyntaxStyle::Warning:
-      return 4;
     case SyntaxStyle::Char:
     case SyntaxStyle::SpecialChar:
     case SyntaxStyle::String:

@@ -22,6 +22,8 @@
 
 namespace {
 
+bool commandWaitWords = false;
+
 constexpr const char* kDefaultPrinterPort = "9100";
 constexpr int kConnectSeconds = 10;    // a printer that does not answer
 constexpr int kCloseWaitSeconds = 60;  // for the printer to take the job
@@ -258,8 +260,14 @@ size_t NetworkPrinter::send(const char* bytes, size_t count) {
     }
     if (!noticeShown && now >= lastProgress + noticeMilliseconds_) {
       // The counter of the console line goes on, on a line of its own.
-      std::printf("\nWaiting For Printer %s - Nothing Taken For %lld Seconds\n       ",
-                  name_.c_str(), static_cast<long long>((now - lastProgress) / 1000));
+      const long long seconds = (now - lastProgress) / 1000;
+      if (commandWaitWords) {
+        std::printf("folian: %s has taken nothing for %lld seconds; still waiting\n", name_.c_str(),
+                    seconds);
+      } else {
+        std::printf("\nWaiting For Printer %s - Nothing Taken For %lld Seconds\n       ",
+                    name_.c_str(), seconds);
+      }
       std::fflush(stdout);
       noticeShown = true;
     }
@@ -268,6 +276,8 @@ size_t NetworkPrinter::send(const char* bytes, size_t count) {
 }
 
 }  // namespace
+
+void usePrinterWaitWords(bool commandWords) { commandWaitWords = commandWords; }
 
 // The printer is looked up and connected within kConnectSeconds: a name
 // server or a printer that does not answer cannot hold the run.

@@ -71,6 +71,13 @@ std::string printerPortPdfDestination(int port);
 // with the reason noted, when the renderer cannot start (no font).
 bool drawPdfInto(int16_t handle, const PdfDrawing& pdf);
 
+// The notice of a network printer that takes nothing for a while:
+// FOLIAN.EXE's console line ("Waiting For Printer HOST:9100 - Nothing Taken
+// For 30 Seconds", the page counter going on below it), or with
+// `commandWords` the folian command's ("folian: HOST:9100 has taken nothing
+// for 30 seconds; still waiting").
+void usePrinterWaitWords(bool commandWords);
+
 // The default CUPS queue as `lpstat -d` names it, asked once; empty when
 // there is none or lpstat cannot be run.
 const std::string& defaultPrintQueue();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "charset/charset.h"
 #include "files/files.h"
 #include "settings/settings.h"
 #include "titles/titles.h"

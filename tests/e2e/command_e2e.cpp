@@ -272,7 +272,11 @@ TEST(CommandEndToEnd, ManualDuplexPromptsOnTheTerminalNeverOnStandardInput) {
                                {.cwd = f.dir.path(), .input = "x\n", .hasInput = true});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(contains(r.err, "Press Any Key When Ready To Print Back Side")) << r.err;
+  EXPECT_TRUE(contains(r.err,
+                       "folian: the front sides are printed; put the sheets back in the tray "
+                       "and press any key for the back sides"))
+      << r.err;
+  EXPECT_FALSE(contains(r.err, "Press Any Key")) << r.err;
   EXPECT_FALSE(contains(r.err, "Front Side Only")) << r.err;
   CommandResult dos = f.run(folianExe(), {"/V", "/DM", "/ODOS.PCL", "LIST.TXT"});
   EXPECT_TRUE(f.dir.read("OUT.PCL") == f.dir.read("DOS.PCL"));
@@ -370,6 +374,8 @@ TEST(CommandEndToEnd, HostNamesOnTheConsoleAndInTitles) {
       "donn\xc3\xa9"
       "es_\xc3\xa9t\xc3\xa9.txt",
       "x\n");
+  dir.write("a:b.txt", "x\n");
+  dir.write("src/10:30.log", "x\n");
   struct Case {
     Args args;
     std::string console;  // the -v line naming the file
@@ -385,6 +391,9 @@ TEST(CommandEndToEnd, HostNamesOnTheConsoleAndInTitles) {
        "donn\x82"
        "es_\x82t\x82.txt"},
       {{"-"}, "\nPrinting stdin\n", "stdin"},
+      // A ":" is part of a host name, never a drive, wherever it stands.
+      {{"a:b.txt"}, "\nPrinting a:b.txt\n", "a:b.txt"},
+      {{"src/10:30.log"}, "\nPrinting src/10:30.log\n", "10:30.log"},
   };
   for (const Case& c : cases) {
     CommandResult r = runCommand(folianCommand(), joined({"-v", "-o", "OUT.PCL"}, c.args),
@@ -393,6 +402,11 @@ TEST(CommandEndToEnd, HostNamesOnTheConsoleAndInTitles) {
     EXPECT_TRUE(contains(r.err, c.console)) << shown(c.args) << r.err;
     EXPECT_TRUE(contains(dir.read("OUT.PCL"), c.title)) << shown(c.args);
   }
+  // So in an output's name.
+  CommandResult colon =
+      runCommand(folianCommand(), {"-o", "c:listing.pcl", "a:b.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(colon.status, 0) << colon.err;
+  EXPECT_TRUE(contains(dir.read("c:listing.pcl"), "a:b.txt"));
   // FOLIAN.EXE keeps its DOS names.
   CommandResult dos = runCommand(folianExe(), {"/ODOS.PCL", "src/*.PY"}, {.cwd = dir.path()});
   EXPECT_TRUE(contains(dos.out, "\\SRC\\NOTES-UTF8.PY\n")) << dos.out;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -457,6 +458,20 @@ TEST(HighlightEndToEnd, WithoutTheModuleTheListingPrintsPlain) {
     ASSERT_EQ(
         runCommand(dir.at("FOLIAN.EXE"), {"/OPLAIN.PCL", "main.c"}, {.cwd = dir.path()}).status, 0);
     EXPECT_EQ(dir.read("HIGH.PCL"), dir.read("PLAIN.PCL"));
+    // The folian command: quietly plain by default; asked with -E, it
+    // says why on one line of its own.
+    std::filesystem::create_symlink("FOLIAN.EXE", dir.at("folian"));
+    CommandResult quiet =
+        runCommand(dir.at("folian"), {"-q", "-o", "QUIET.PCL", "main.c"}, {.cwd = dir.path()});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    CommandResult asked = runCommand(dir.at("folian"), {"-q", "-E", "-o", "ASKED.PCL", "main.c"},
+                                     {.cwd = dir.path()});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.err.rfind("folian: no syntax highlighting: ", 0), 0u) << asked.err;
+    EXPECT_NE(asked.err.find("folianhighlight.so"), std::string::npos) << asked.err;
+    EXPECT_EQ(std::count(asked.err.begin(), asked.err.end(), '\n'), 1) << asked.err;
+    EXPECT_EQ(dir.read("ASKED.PCL"), dir.read("QUIET.PCL"));
   }
 }
 

@@ -97,6 +97,18 @@ TEST(InterruptEndToEnd, StalledPrinterIsNamedAndWaitedFor) {
     EXPECT_NE(r.out.find(waitingNotice(printer.url(), 1)), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Error Writing"), std::string::npos) << r.out;
   }
+  // The folian command says the same in its own words, on standard error.
+  StalledPrinter printer(StalledPrinter::Mode::NeverReads);
+  CommandResult r = runCommand(folianCommand(), {"BIG.TXT"},
+                               {.cwd = dir.path(),
+                                .env = {"FOLIAN_LPT1=" + printer.url(), "FOLIAN_PRINTER_NOTICE=1"},
+                                .timeoutSeconds = 3});
+  EXPECT_TRUE(r.timedOut) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("folian: LPT1 (" + printer.url() +
+                       ") has taken nothing for 1 seconds; still waiting\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // A stall limit, in the address or in the environment, ends the run as a
@@ -181,16 +193,26 @@ TEST(InterruptEndToEnd, SignalsStopTheRunAndRemoveThePrivateDirectory) {
 TEST(InterruptEndToEnd, StoppedRunSubmitsNoPartOfItsJobToLp) {
   ScratchDir dir;
   dir.write("BIG.TXT", bigListing());
+  // The stand-in takes the first bytes, says it has begun and then reads
+  // nothing for a while: the pipe stays full, so the run cannot end before
+  // the signal however loaded the machine is. Only an lp left running
+  // reads the rest and submits.
   dir.write("bin/lp",
-            "#!/bin/bash\n"
-            "echo $$ > \"$LP_DIR/lp.pid\"\n"
-            "while IFS= read -r line; do :; done\n"
-            "echo submitted > \"$LP_DIR/lp.done\"\n");
+            "#!/usr/bin/env python3\n"
+            "import os, sys, time\n"
+            "where = os.environ['LP_DIR']\n"
+            "sys.stdin.buffer.read(1)\n"
+            "with open(where + '/lp.pid.new', 'w') as f: f.write(str(os.getpid()))\n"
+            "os.rename(where + '/lp.pid.new', where + '/lp.pid')\n"
+            "time.sleep(5)\n"
+            "while sys.stdin.buffer.read(65536): pass\n"
+            "with open(where + '/lp.done', 'w') as f: f.write('submitted')\n");
   chmod(dir.at("bin/lp").c_str(), 0755);
   for (const char* port : {"FOLIAN_LPT1=cups:Office", "FOLIAN_LPT1=cups+pdf:Office"})
     for (const StopCase& c : kStops) {
       SCOPED_TRACE(std::string(port) + c.line);
       std::filesystem::remove(dir.at("lp.pid"));
+      std::filesystem::remove(dir.at("lp.done"));
       auto started = std::chrono::steady_clock::time_point::max();
       CommandResult r = runCommand(
           folianExe(), {"BIG.TXT"},
@@ -218,7 +240,6 @@ TEST(InterruptEndToEnd, StoppedRunSubmitsNoPartOfItsJobToLp) {
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       EXPECT_TRUE(gone);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       EXPECT_FALSE(dir.exists("lp.done"));
     }
 }

@@ -105,6 +105,15 @@ TEST(PdfOutputEndToEnd, WithoutAParallelPortLpt1IsTheDefaultQueueAsPdf) {
   CommandResult none = runCommand(folianExe(), {"A.TXT"}, {.cwd = dir.path(), .env = {path}});
   EXPECT_EQ(none.status, 255);
   EXPECT_NE(none.out.find("\nCannot Open LPT1\n"), std::string::npos) << none.out;
+  // The folian command says there is no printer and what to do instead.
+  CommandResult command =
+      runCommand(folianCommand(), {"A.TXT"}, {.cwd = dir.path(), .env = {path}});
+  EXPECT_EQ(command.status, 2);
+  EXPECT_EQ(command.out, "");
+  EXPECT_EQ(command.err,
+            "folian: no printer: no default CUPS queue and no /dev/lp0\n"
+            "Name a queue with '-P QUEUE' (lpstat -e lists them), or write a file with '-o FILE' "
+            "('-o listing.pdf' for PDF).\n");
 }
 
 }  // namespace

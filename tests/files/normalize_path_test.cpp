@@ -134,6 +134,27 @@ TEST_F(NormalizePathTest, RefusedSpecifications) {
   EXPECT_EQ(result, "unchanged");
 }
 
+// Host names (the folian command's): every ":" is part of a name; the
+// refused DOS specifications above are ordinary paths here.
+TEST_F(NormalizePathTest, HostNamesKeepTheirColons) {
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"a:x.txt", base_ + "\\WORK\\SRC\\A:X.TXT"},
+      {"AB:X", base_ + "\\WORK\\SRC\\AB:X"},
+      {"logs/10:30.log", base_ + "\\WORK\\SRC\\LOGS\\10:30.LOG"},
+      {"../c:d/*.txt", base_ + "\\WORK\\C:D\\*.TXT"},
+      {"/tmp/a:b", "C:\\TMP\\A:B"},
+      {"notes.txt", base_ + "\\WORK\\SRC\\NOTES.TXT"},
+  };
+  for (const Case& c : cases) {
+    std::string result;
+    EXPECT_EQ(normalizeHostPath(c.name, &result), 0) << c.name;
+    EXPECT_EQ(result, c.path) << c.name;
+  }
+}
+
 // A deep working directory and a long relative part give the whole path,
 // however far it goes beyond 101 characters.
 TEST_F(NormalizePathTest, LongPathsAreKeptWhole) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "titles/titles.h"
+#include "charset/charset.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "titles/titles.h"
+#include "charset/charset.h"
 
 size_t maskControlBytes(char* text, size_t size) {
   size_t replaced = 0;

@@ -41,9 +41,11 @@ constexpr JobOption kJobOptions[] = {
     {'L', nullptr},     // lines per column
     {'N', nullptr},     // line numbers
     {'P', nullptr},     // paper source
+    {'Q', nullptr},     // contents sheet first
     {'R', nullptr},     // page, line and column ranges
     {'S', nullptr},     // tab stops
     {'T', nullptr},     // title text
+    {'V', nullptr},     // wrapped lines marked
     {'W', nullptr},     // wrapping
     {'X', nullptr},     // copies
     {'Y', nullptr},     // syntax highlighting

@@ -84,6 +84,8 @@ TEST_F(JobOptionsTest, WordsAJobMayGive) {
       {"folian=\"/T'My Notes $PN' /H'$JR$FN~page $PN' /A /B /IL5 /K /L40\"",
        {"/TMy Notes $PN", "/H$JR$FN~page $PN", "/A", "/B", "/IL5", "/K", "/L40"}},
       {"folian='/RL10-20 /X2 /P2 /S4 /GA4'", {"/RL10-20", "/X2", "/P2", "/S4", "/GA4"}},
+      // A contents sheet and wrap marks are layout too.
+      {"folian='/q /V /N'", {"/Q", "/V", "/N"}},
       // A word that names no path is an option: here the title "mp/...",
       // raised so that no later /tmp/... can make it a path.
       {"/tmp/folian-no-such-file", {"/Tmp/folian-no-such-file"}},

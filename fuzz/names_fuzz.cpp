@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
+#include "titles/titles.h"
 
 namespace {
 

@@ -63,6 +63,10 @@ int repositoryOf(const std::string& directory) {
 void repoStart() {
   if (started) return;
   git_libgit2_init();
+  // Objects are only read, to be shown: hashing each one again as it is
+  // read (a 20 MB file's content costs as much as printing it) guards
+  // nothing here that the repository's own checks do not.
+  git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
   started = true;
 }
 

@@ -82,8 +82,13 @@ void startColumnLoop();
 // start.
 void startLineMarks();
 
+// The line of the file the text being taken belongs to: 1 + the line
+// feeds taken so far (lines as a version control system counts them).
+extern uint32_t sourceLine;
+
 // A line feed of the file was taken: the next line of the file begins.
-void noteLineFeed();
+// Inline: the plain path takes it for every line.
+inline void noteLineFeed() { ++sourceLine; }
 
 // Puts the wrap mark into a continuation's indent of `length` blanks.
 void placeWrapMark(char* indent, int16_t length);
@@ -91,7 +96,15 @@ void placeWrapMark(char* indent, int16_t length);
 // Before a text segment is written (its column started): the change bar of
 // its line, the deletion mark before the line's first segment, and a
 // continuation's mark in the gutter. Nothing when the filter drops output.
-void writeLineMarks();
+void writeLineMarksOfRow();
+inline void writeLineMarks() {
+  // Without links, change bars or a continuation to mark, nothing to do.
+  if (lineMarks.rowLinks == nullptr && lineMarks.changes == nullptr &&
+      (lineMarks.wrapMark == 0 || !engine.continuation)) {
+    return;
+  }
+  writeLineMarksOfRow();
+}
 
 // A file's first printed column starts: its page is named `destination`
 // (none when empty), for a PDF output.

@@ -18,15 +18,13 @@
 #include "settings/settings.h"
 
 LineMarks lineMarks;
+uint32_t sourceLine = 1;
 
 namespace {
 
 constexpr char32_t kArrow = U'\u2192';
 constexpr char32_t kGuillemet = U'\u00BB';
 
-// The line of the file the text being taken belongs to: 1 + the line
-// feeds taken so far (lines as a version control system counts them).
-uint32_t sourceLine = 1;
 // The next entry of the change map to look at: lines are printed in order.
 size_t changeCursor = 0;
 // The line whose deletion mark was drawn last (a line printed in several
@@ -111,8 +109,6 @@ void startLineMarks() {
   deletionMarkedLine = 0;
 }
 
-void noteLineFeed() { ++sourceLine; }
-
 void placeWrapMark(char* indent, int16_t length) {
   if (lineMarks.wrapMark == 0 || length < 1) return;
   // One blank stays between the mark and the text when the indent has
@@ -127,7 +123,7 @@ void writeFileStartMarks(const std::string& destination) {
   writeNavigation(page);
 }
 
-void writeLineMarks() {
+void writeLineMarksOfRow() {
   const std::vector<std::string>* links = lineMarks.rowLinks;
   if (links != nullptr && !engine.continuation && sourceLine < links->size() &&
       !(*links)[sourceLine].empty()) {

@@ -43,10 +43,18 @@ struct ExitLanguageTail {
 };
 ExitLanguageTail tail;
 
+// True for a byte of kExitLanguage: ESC % - 1 2 3 4 5 X.
+constexpr bool mayEndExitLanguage(unsigned char byte) {
+  return byte == 27 || byte == '%' || byte == '-' || (byte >= '1' && byte <= '5') || byte == 'X';
+}
+
 // The part of kExitLanguage that the stream ends with once `bytes` follow
 // a stream that ended with `matched` bytes of it. The command begins with
 // the only escape it holds, so the part begins at the last escape.
 size_t exitLanguageMatched(size_t matched, const char* bytes, size_t count) {
+  // Most writes end in a byte the command does not hold (a letter of the
+  // text, a line end): nothing of it can end there.
+  if (matched == 0 && !mayEndExitLanguage(static_cast<unsigned char>(bytes[count - 1]))) return 0;
   const size_t look = count < kExitLanguageSize ? count : kExitLanguageSize;
   const char* from = bytes + count - look;
   const void* escape = nullptr;

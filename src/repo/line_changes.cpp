@@ -43,18 +43,26 @@ bool readWorkingFile(const std::string& path, std::string* text) {
 
 // The content in the revision: read from libgit2's stream as the
 // comparison needs it, or (where the object database has no stream for
-// it, as for packed objects) the whole blob read at once.
+// it, as for packed objects) the whole blob read at once, on the
+// comparison's own thread.
 class StoredText {
  public:
   // Room for the whole content and the piece read past its end at once.
   StoredText(git_odb_stream* stream, size_t size) : stream_(stream) {
     text_.reserve(std::min(size, kForgetAfter) + 2 * kReadPiece);
   }
-  explicit StoredText(git_blob* blob)
-      : blob_(blob),
-        ended_(true),
-        blobData_(static_cast<const char*>(git_blob_rawcontent(blob))),
-        blobSize_(static_cast<size_t>(git_blob_rawsize(blob))) {}
+  StoredText(git_repository* repository, const git_oid& id)
+      : repository_(repository), id_(id), ended_(true) {}
+
+  // Reads the whole blob when there is no stream. False when it cannot be
+  // read.
+  bool open() {
+    if (repository_ == nullptr) return true;
+    if (git_blob_lookup(&blob_, repository_, &id_) != 0) return false;
+    blobData_ = static_cast<const char*>(git_blob_rawcontent(blob_));
+    blobSize_ = static_cast<size_t>(git_blob_rawsize(blob_));
+    return true;
+  }
   ~StoredText() {
     if (stream_ != nullptr) git_odb_stream_free(stream_);
     if (blob_ != nullptr) git_blob_free(blob_);
@@ -100,6 +108,8 @@ class StoredText {
 
  private:
   git_odb_stream* stream_ = nullptr;
+  git_repository* repository_ = nullptr;  // with id_: the blob to read whole
+  git_oid id_{};
   git_blob* blob_ = nullptr;
   bool ended_ = false;
   std::string text_;  // the bytes from offset base_
@@ -162,7 +172,7 @@ class LineComparison : public RepoLineStream {
  private:
   // The comparison, from the first line to the last.
   void run() {
-    if (!compare()) markTheRestChanged();
+    if (!stored_->open() || !compare()) markTheRestChanged();
     publish(kAllKnown);
     stored_->release();
     working_.clear();
@@ -412,14 +422,7 @@ RepoLineChangeStart repoStartLineChanges(const std::string& hostPath, const std:
   if (git_odb_open_rstream(&stream, &streamSize, &type, odb, git_tree_entry_id(entry)) == 0) {
     stored = std::make_unique<StoredText>(stream, streamSize);
   } else {
-    git_blob* blob = nullptr;
-    if (git_blob_lookup(&blob, place.repository, git_tree_entry_id(entry)) != 0) {
-      git_odb_free(odb);
-      git_tree_entry_free(entry);
-      result.allNew = true;
-      return result;
-    }
-    stored = std::make_unique<StoredText>(blob);
+    stored = std::make_unique<StoredText>(place.repository, *git_tree_entry_id(entry));
   }
   git_odb_free(odb);
 

@@ -399,8 +399,9 @@ RepoLineChangeStart repoStartLineChanges(const std::string& hostPath, const std:
     result.allNew = true;
     return result;
   }
-  // Both contents are held while they are compared: a file beyond the
-  // limit is left uncompared rather than take the machine's memory.
+  // The working file (and a packed content) is held while it is compared:
+  // a file beyond the limit is left uncompared rather than take the
+  // machine's memory.
   std::error_code ec;
   const uintmax_t workingSize = std::filesystem::file_size(hostPath, ec);
   size_t storedSize = 0;

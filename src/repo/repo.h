@@ -56,8 +56,8 @@ struct RepoLineChanges {
   std::string error;                // BadRevision: libgit2's words
 };
 
-// The largest file compared line by line: both contents are held in
-// memory while they are compared.
+// The largest file compared line by line: the working file is held in
+// memory while it is compared (and a packed object's content whole).
 constexpr uint64_t kRepoLargestCompared = 256ull << 20;
 
 // Compares the working file at `hostPath` with the file of the same path in

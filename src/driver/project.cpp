@@ -57,6 +57,8 @@ class RepoFeed : public LineChangeFeed {
 std::vector<std::unique_ptr<RepoFeed>> changeFeeds;
 LineChangeMap* lastFed = nullptr;
 
+std::vector<bool> tooLargeToCompare;  // not yet said
+
 // Lets the comparison started last finish, so that only one reads a
 // repository at a time.
 void finishLastComparison() {
@@ -65,6 +67,26 @@ void finishLastComparison() {
     lastFed->feed = nullptr;
   }
   lastFed = nullptr;
+}
+
+// Starts comparing file `index` (host path `host`, empty for none) with
+// the revision, beside whatever the run does meanwhile.
+void startComparison(size_t index, const std::string& host) {
+  changeMapMade[index] = true;
+  if (host.empty()) return;
+  finishLastComparison();
+  RepoLineChangeStart found = repoStartLineChanges(host, settings.changesRevision);
+  tooLargeToCompare[index] = found.status == RepoLineChanges::Status::TooLarge;
+  if (found.status != RepoLineChanges::Status::Compared) return;
+  auto map = std::make_unique<LineChangeMap>();
+  map->allNew = found.allNew;
+  if (found.stream != nullptr) {
+    changeFeeds.push_back(std::make_unique<RepoFeed>(std::move(found.stream)));
+    map->feed = changeFeeds.back().get();
+    map->knownThrough = 0;
+    lastFed = map.get();
+  }
+  changeMaps[index] = std::move(map);
 }
 
 const SymbolSet* printerSet() { return findSymbolSet(symbolSetValue(settings.fontSymbolSet)); }
@@ -269,6 +291,7 @@ bool prepareProject(OptionError* error) {
     changeMaps.clear();
     changeMaps.resize(hosts.size());
     changeMapMade.assign(hosts.size(), false);
+    tooLargeToCompare.assign(hosts.size(), false);
   }
   repositoryFacts.assign(hosts.size(), FileFacts());
   if (templatesUse(CommitHash) || templatesUse(CommitDate) || templatesUse(CommitAuthor) ||
@@ -285,6 +308,9 @@ bool prepareProject(OptionError* error) {
       facts.revision = toPrinterText(found[i].revision, set);
     }
   }
+  // The first file's comparison goes on while the run gets ready to print
+  // it (the highlighter's lookup, the output, a counting pass).
+  if (s.changeBarsOn && !hosts.empty()) startComparison(0, hosts[0]);
   return true;
 }
 
@@ -299,29 +325,12 @@ void beginProjectFile(size_t index, const FileEntry* entry, bool counting, int c
   if (s.markWrappedLines) lineMarks.wrapMark = wrapMarkByte(printerSet());
   lineMarks.destination = destinationName(copy, static_cast<long>(index));
   if (!s.changeBarsOn || index >= changeMaps.size()) return;
-  if (!changeMapMade[index]) {
-    changeMapMade[index] = true;
-    const std::string host = hostPathOf(entry);
-    if (!host.empty()) {
-      finishLastComparison();
-      RepoLineChangeStart found = repoStartLineChanges(host, s.changesRevision);
-      if (found.status == RepoLineChanges::Status::TooLarge) {
-        std::printf("\nNo Change Bars For %s - Larger Than %u MiB\n",
-                    consoleText(shownPath(entry->text)).c_str(),
-                    static_cast<unsigned>(kRepoLargestCompared >> 20));
-      }
-      if (found.status == RepoLineChanges::Status::Compared) {
-        auto map = std::make_unique<LineChangeMap>();
-        map->allNew = found.allNew;
-        if (found.stream != nullptr) {
-          changeFeeds.push_back(std::make_unique<RepoFeed>(std::move(found.stream)));
-          map->feed = changeFeeds.back().get();
-          map->knownThrough = 0;
-          lastFed = map.get();
-        }
-        changeMaps[index] = std::move(map);
-      }
-    }
+  if (!changeMapMade[index]) startComparison(index, hostPathOf(entry));
+  if (tooLargeToCompare[index]) {
+    tooLargeToCompare[index] = false;  // said once, at the file's first printing
+    std::printf("\nNo Change Bars For %s - Larger Than %u MiB\n",
+                consoleText(shownPath(entry->text)).c_str(),
+                static_cast<unsigned>(kRepoLargestCompared >> 20));
   }
   lineMarks.changes = changeMaps[index].get();
 }
@@ -409,6 +418,7 @@ void releaseProject() {
   changeFeeds.clear();  // each comparison stopped and its thread ended
   changeMaps.clear();
   changeMapMade.clear();
+  tooLargeToCompare.clear();
   if (contentsWritten) dosDeletePrivate(kContentsFile);
   contentsWritten = false;
   repoRelease();

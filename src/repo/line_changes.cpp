@@ -27,10 +27,8 @@ constexpr uint32_t kSameAfter = 3;              // alike lines that end a change
 constexpr uint32_t kAllKnown = UINT32_MAX;
 constexpr size_t kForgetAfter = size_t{4} << 20;  // bytes compared before they are let go
 
-// The whole file at `path` in *text. False when it cannot be read.
-bool readWorkingFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+// The whole of the open file `in` in *text. False when it cannot be read.
+bool readWorkingFile(std::ifstream& in, std::string* text) {
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size < 0) return false;
@@ -152,8 +150,11 @@ std::vector<size_t> lineStarts(const char* text, size_t base, size_t end, size_t
 
 class LineComparison : public RepoLineStream {
  public:
-  LineComparison(std::unique_ptr<StoredText> stored, std::string working)
-      : stored_(std::move(stored)), working_(std::move(working)) {
+  // Compares `stored` with the working file open in `in`, read and (with
+  // `filters`, which it frees) filtered on the comparison's thread.
+  LineComparison(std::unique_ptr<StoredText> stored, std::unique_ptr<std::ifstream> in,
+                 git_filter_list* filters)
+      : stored_(std::move(stored)), in_(std::move(in)), filters_(filters) {
     thread_ = std::thread([this] { run(); });
   }
   ~LineComparison() override {
@@ -172,11 +173,30 @@ class LineComparison : public RepoLineStream {
  private:
   // The comparison, from the first line to the last.
   void run() {
-    if (!stored_->open() || !compare()) markTheRestChanged();
+    if (!readWorking() || !stored_->open() || !compare()) markTheRestChanged();
     publish(kAllKnown);
     stored_->release();
     working_.clear();
     working_.shrink_to_fit();
+  }
+
+  // The working file as the repository would keep it (its line ends
+  // converted as the attributes say), so that only real changes show.
+  // False when it cannot be read: then every line it has counts as changed.
+  bool readWorking() {
+    const bool read = readWorkingFile(*in_, &working_);
+    in_.reset();
+    if (read && filters_ != nullptr) {
+      git_buf filtered = GIT_BUF_INIT;
+      if (git_filter_list_apply_to_buffer(&filtered, filters_, working_.data(), working_.size()) ==
+          0) {
+        working_.assign(filtered.ptr, filtered.size);
+      }
+      git_buf_dispose(&filtered);
+    }
+    git_filter_list_free(filters_);
+    filters_ = nullptr;
+    return read;
   }
 
   // False when the stored content could not be read or diffed.
@@ -363,6 +383,8 @@ class LineComparison : public RepoLineStream {
   }
 
   std::unique_ptr<StoredText> stored_;
+  std::unique_ptr<std::ifstream> in_;
+  git_filter_list* filters_ = nullptr;
   std::string working_;
   // Where the comparison stands: the starts of the next lines of each side
   // and the working file's line number there.
@@ -427,27 +449,21 @@ RepoLineChangeStart repoStartLineChanges(const std::string& hostPath, const std:
   }
   git_odb_free(odb);
 
-  // The working file as the repository would keep it (its line ends
-  // converted as the attributes say), so that only real changes show.
-  std::string working;
-  if (!readWorkingFile(hostPath, &working)) {
+  // The working file, read on the comparison's thread with the filters
+  // its attributes name.
+  auto in = std::make_unique<std::ifstream>(hostPath, std::ios::binary);
+  if (!*in) {
     git_tree_entry_free(entry);
     result.allNew = true;  // unreadable: every line counts as changed rather than none
     return result;
   }
   git_filter_list* filters = nullptr;
   if (git_filter_list_load(&filters, place.repository, nullptr, place.path.c_str(),
-                           GIT_FILTER_TO_ODB, GIT_FILTER_DEFAULT) == 0 &&
-      filters != nullptr) {
-    git_buf filtered = GIT_BUF_INIT;
-    if (git_filter_list_apply_to_buffer(&filtered, filters, working.data(), working.size()) == 0) {
-      working.assign(filtered.ptr, filtered.size);
-    }
-    git_buf_dispose(&filtered);
+                           GIT_FILTER_TO_ODB, GIT_FILTER_DEFAULT) != 0) {
+    filters = nullptr;
   }
-  git_filter_list_free(filters);
   git_tree_entry_free(entry);
-  result.stream = std::make_unique<LineComparison>(std::move(stored), std::move(working));
+  result.stream = std::make_unique<LineComparison>(std::move(stored), std::move(in), filters);
   return result;
 }
 

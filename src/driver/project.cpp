@@ -36,6 +36,59 @@ std::vector<std::string> contentsLinks;
 std::vector<std::unique_ptr<LineChangeMap>> changeMaps;
 std::vector<bool> changeMapMade;
 
+// A file's comparison going on beside its printing, handing the engine
+// each line's marks once final.
+class RepoFeed : public LineChangeFeed {
+ public:
+  explicit RepoFeed(std::unique_ptr<RepoLineStream> stream) : stream_(std::move(stream)) {}
+  uint32_t waitThrough(uint32_t line, std::vector<ChangedLine>* lines) override {
+    found_.clear();
+    const uint32_t known = stream_->waitThrough(line, &found_);
+    for (const RepoLineMark& m : found_) lines->push_back({m.line, m.flags});
+    return known;
+  }
+
+ private:
+  std::unique_ptr<RepoLineStream> stream_;
+  std::vector<RepoLineMark> found_;
+};
+// The comparisons, each kept until the run ends (a thread of its own
+// until its file is compared); the last one started.
+std::vector<std::unique_ptr<RepoFeed>> changeFeeds;
+LineChangeMap* lastFed = nullptr;
+
+std::vector<bool> tooLargeToCompare;  // not yet said
+
+// Lets the comparison started last finish, so that only one reads a
+// repository at a time.
+void finishLastComparison() {
+  if (lastFed != nullptr && lastFed->feed != nullptr) {
+    lastFed->knownThrough = lastFed->feed->waitThrough(UINT32_MAX, &lastFed->lines);
+    lastFed->feed = nullptr;
+  }
+  lastFed = nullptr;
+}
+
+// Starts comparing file `index` (host path `host`, empty for none) with
+// the revision, beside whatever the run does meanwhile.
+void startComparison(size_t index, const std::string& host) {
+  changeMapMade[index] = true;
+  if (host.empty()) return;
+  finishLastComparison();
+  RepoLineChangeStart found = repoStartLineChanges(host, settings.changesRevision);
+  tooLargeToCompare[index] = found.status == RepoLineChanges::Status::TooLarge;
+  if (found.status != RepoLineChanges::Status::Compared) return;
+  auto map = std::make_unique<LineChangeMap>();
+  map->allNew = found.allNew;
+  if (found.stream != nullptr) {
+    changeFeeds.push_back(std::make_unique<RepoFeed>(std::move(found.stream)));
+    map->feed = changeFeeds.back().get();
+    map->knownThrough = 0;
+    lastFed = map.get();
+  }
+  changeMaps[index] = std::move(map);
+}
+
 const SymbolSet* printerSet() { return findSymbolSet(symbolSetValue(settings.fontSymbolSet)); }
 
 // True for standard input or a FIFO copied for the run: it lies in no
@@ -233,9 +286,12 @@ bool prepareProject(OptionError* error) {
         return false;
       }
     }
+    lastFed = nullptr;
+    changeFeeds.clear();
     changeMaps.clear();
     changeMaps.resize(hosts.size());
     changeMapMade.assign(hosts.size(), false);
+    tooLargeToCompare.assign(hosts.size(), false);
   }
   repositoryFacts.assign(hosts.size(), FileFacts());
   if (templatesUse(CommitHash) || templatesUse(CommitDate) || templatesUse(CommitAuthor) ||
@@ -252,6 +308,9 @@ bool prepareProject(OptionError* error) {
       facts.revision = toPrinterText(found[i].revision, set);
     }
   }
+  // The first file's comparison goes on while the run gets ready to print
+  // it (the highlighter's lookup, the output, a counting pass).
+  if (s.changeBarsOn && !hosts.empty()) startComparison(0, hosts[0]);
   return true;
 }
 
@@ -266,24 +325,12 @@ void beginProjectFile(size_t index, const FileEntry* entry, bool counting, int c
   if (s.markWrappedLines) lineMarks.wrapMark = wrapMarkByte(printerSet());
   lineMarks.destination = destinationName(copy, static_cast<long>(index));
   if (!s.changeBarsOn || index >= changeMaps.size()) return;
-  if (!changeMapMade[index]) {
-    changeMapMade[index] = true;
-    const std::string host = hostPathOf(entry);
-    if (!host.empty()) {
-      RepoLineChanges found = repoLineChanges(host, s.changesRevision);
-      if (found.status == RepoLineChanges::Status::TooLarge) {
-        std::printf("\nNo Change Bars For %s - Larger Than %u MiB\n",
-                    consoleText(shownPath(entry->text)).c_str(),
-                    static_cast<unsigned>(kRepoLargestCompared >> 20));
-      }
-      if (found.status == RepoLineChanges::Status::Compared) {
-        auto map = std::make_unique<LineChangeMap>();
-        map->allNew = found.allNew;
-        map->lines.reserve(found.marks.size());
-        for (const RepoLineMark& m : found.marks) map->lines.push_back({m.line, m.flags});
-        changeMaps[index] = std::move(map);
-      }
-    }
+  if (!changeMapMade[index]) startComparison(index, hostPathOf(entry));
+  if (tooLargeToCompare[index]) {
+    tooLargeToCompare[index] = false;  // said once, at the file's first printing
+    std::printf("\nNo Change Bars For %s - Larger Than %u MiB\n",
+                consoleText(shownPath(entry->text)).c_str(),
+                static_cast<unsigned>(kRepoLargestCompared >> 20));
   }
   lineMarks.changes = changeMaps[index].get();
 }
@@ -366,9 +413,12 @@ void releaseProject() {
   runCount = RunCount();
   repositoryFacts.clear();
   contentsLinks.clear();
+  lineMarks = LineMarks();
+  lastFed = nullptr;
+  changeFeeds.clear();  // each comparison stopped and its thread ended
   changeMaps.clear();
   changeMapMade.clear();
-  lineMarks = LineMarks();
+  tooLargeToCompare.clear();
   if (contentsWritten) dosDeletePrivate(kContentsFile);
   contentsWritten = false;
   repoRelease();

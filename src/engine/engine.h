@@ -203,10 +203,25 @@ constexpr uint8_t kLineChanged = 1;    // added or changed: a bar beside it
 constexpr uint8_t kDeletedBefore = 2;  // lines deleted right before it (the
                                        // line count + 1: after the last one)
 
+// Where the marks of a file's lines come from while they are still being
+// found (a comparison beside the printing).
+class LineChangeFeed {
+ public:
+  virtual ~LineChangeFeed() = default;
+  // Waits until the marks of every line up to `line` are final, appends
+  // those not yet handed over to *lines (ascending) and returns the last
+  // line whose marks are final (UINT32_MAX: all of them).
+  virtual uint32_t waitThrough(uint32_t line, std::vector<ChangedLine>* lines) = 0;
+};
+
 // Which lines of a file changed: all of them, or those listed (ascending).
+// With a feed the list grows as the lines are printed: every line up to
+// knownThrough is in it.
 struct LineChangeMap {
   bool allNew = false;
   std::vector<ChangedLine> lines;
+  LineChangeFeed* feed = nullptr;  // not owned; null once every line is known
+  uint32_t knownThrough = UINT32_MAX;
 };
 
 // The marks beside the printed lines of the file being composed; set by the
@@ -219,7 +234,7 @@ struct LineMarks {
   // Change bars: a solid bar in the gutter beside every printed row of a
   // changed line, a short mark on the upper edge of a line before which
   // lines were deleted. Null for none. Not owned.
-  const LineChangeMap* changes = nullptr;
+  LineChangeMap* changes = nullptr;
   // Navigation of a PDF output: the name given to the page the file's
   // first printed column stands on (empty: none); before the first row of
   // line n of the file, a link to rowLinks[n] (empty: none) `linkColumns`

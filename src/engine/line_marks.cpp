@@ -33,9 +33,13 @@ uint32_t deletionMarkedLine = 0;
 
 // The change flags of `line`.
 uint8_t changeFlags(uint32_t line) {
-  const LineChangeMap* map = lineMarks.changes;
+  LineChangeMap* map = lineMarks.changes;
   if (map == nullptr) return 0;
   if (map->allNew) return kLineChanged;
+  if (map->feed != nullptr && line > map->knownThrough) {
+    map->knownThrough = map->feed->waitThrough(line, &map->lines);
+    if (map->knownThrough == UINT32_MAX) map->feed = nullptr;
+  }
   while (changeCursor < map->lines.size() && map->lines[changeCursor].line < line) ++changeCursor;
   if (changeCursor < map->lines.size() && map->lines[changeCursor].line == line) {
     return map->lines[changeCursor].flags;

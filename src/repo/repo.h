@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,8 @@ struct RepoLineChanges {
   std::string error;                // BadRevision: libgit2's words
 };
 
-// The largest file compared line by line: both contents are held in
-// memory while they are compared.
+// The largest file compared line by line: the working file is held in
+// memory while it is compared (and a packed object's content whole).
 constexpr uint64_t kRepoLargestCompared = 256ull << 20;
 
 // Compares the working file at `hostPath` with the file of the same path in
@@ -67,6 +68,34 @@ constexpr uint64_t kRepoLargestCompared = 256ull << 20;
 // replaced the next line is marked. A file the revision does not hold (new,
 // untracked or ignored) is all new.
 RepoLineChanges repoLineChanges(const std::string& hostPath, const std::string& revision);
+
+// A comparison of a working file with its content in a revision, going on
+// beside the printing on a thread of its own: the stored content is read
+// as it is inflated and compared line by line with the working file as it
+// comes, so that the marks of the first lines are final long before the
+// whole file is read. Where the two differ, libgit2's diff of a window of
+// lines finds the changes and the place where both go on alike.
+class RepoLineStream {
+ public:
+  virtual ~RepoLineStream() = default;  // stops the comparison and waits for its thread
+  // Waits until the marks of every line up to `line` are final, appends
+  // those found since the last call to *marks (ascending, one entry per
+  // line) and returns the last line whose marks are final: UINT32_MAX once
+  // the whole file is compared.
+  virtual uint32_t waitThrough(uint32_t line, std::vector<RepoLineMark>* marks) = 0;
+};
+
+// What repoStartLineChanges found at once, and the comparison going on.
+struct RepoLineChangeStart {
+  RepoLineChanges::Status status = RepoLineChanges::Status::NotInRepository;
+  bool allNew = false;
+  std::string error;
+  std::unique_ptr<RepoLineStream> stream;  // Compared and not allNew
+};
+
+// repoLineChanges beside the printing: the status (and allNew) at once,
+// the marks as the stream finds them. The same marks in the end.
+RepoLineChangeStart repoStartLineChanges(const std::string& hostPath, const std::string& revision);
 
 // Resolves `revision` (empty: HEAD) in the repository of `hostPath`. Returns
 // true when the file lies outside every repository or the revision names a

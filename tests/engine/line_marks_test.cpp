@@ -127,7 +127,8 @@ class ChangeBarsTest : public LineMarksTest {
   // each one's geometry against the frame of its column.
   std::vector<Bar> bars(const std::string& text, const LineChangeMap& map, size_t side = 0) {
     LineMarks marks;
-    marks.changes = &map;
+    LineChangeMap printed = map;
+    marks.changes = &printed;
     print(text, marks);
     const PclDocument doc = paper();
     std::vector<Bar> found;
@@ -216,6 +217,56 @@ TEST_F(ChangeBarsTest, LinesDeletedAfterTheLastAreMarkedUnderIt) {
     EXPECT_NEAR(top + mark.height / 2.0, 2 * line, 1.5) << text;
     TearDown();
   }
+}
+
+// Marks still being found: a feed that knows only the lines asked for
+// (and then all of them) gives the paper of the whole map, every line's
+// marks taken before it prints.
+TEST_F(ChangeBarsTest, AMapFedAsTheLinesPrintGivesTheWholeMapsPaper) {
+  class LineByLine : public LineChangeFeed {
+   public:
+    explicit LineByLine(std::vector<ChangedLine> all) : all_(std::move(all)) {}
+    uint32_t waitThrough(uint32_t line, std::vector<ChangedLine>* lines) override {
+      asked.push_back(line);
+      const uint32_t known = line >= 11 ? UINT32_MAX : line;
+      while (next_ < all_.size() && all_[next_].line <= known) lines->push_back(all_[next_++]);
+      return known;
+    }
+    std::vector<uint32_t> asked;
+
+   private:
+    std::vector<ChangedLine> all_;
+    size_t next_ = 0;
+  };
+  settings.linesPerColumn = 10;
+  settings.linesPerColumnGiven = 1;
+  std::string text;
+  for (int i = 1; i <= 8; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += repeat("z", 200) + "\r\nline 10\r\nline 11\r\nline 12\r\n";
+  const std::vector<ChangedLine> all = {{2, kLineChanged},
+                                        {4, kDeletedBefore},
+                                        {9, kLineChanged},
+                                        {11, kLineChanged | kDeletedBefore},
+                                        {13, kDeletedBefore}};
+  LineChangeMap whole;
+  whole.lines = all;
+  const std::vector<Bar> expected = bars(text, whole);
+  const std::string wholePcl = output();
+  TearDown();
+  SetUp();
+  settings.linesPerColumn = 10;
+  settings.linesPerColumnGiven = 1;
+  LineByLine feed(all);
+  LineChangeMap fed;
+  fed.feed = &feed;
+  fed.knownThrough = 0;
+  LineMarks marks;
+  marks.changes = &fed;
+  print(text, marks);
+  EXPECT_EQ(output(), wholePcl);
+  // Asked line by line, never twice for a line already known.
+  EXPECT_EQ(feed.asked, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_FALSE(expected.empty());
 }
 
 TEST_F(ChangeBarsTest, UnixLineEndsCountLinesAsGitDoes) {

@@ -208,81 +208,101 @@ TEST_F(RepoTest, NewIgnoredOutsideAndUnknownRevisions) {
 // The marks follow git's own diff of the same edit: random insertions,
 // deletions and changes, at the start and the end too, with and without a
 // final line end, read back from `git diff -U0` and reduced by the same
-// rules.
+// rules. Small files, and files of thousands of lines with many edits, a
+// line longer than the comparison's pieces and runs of edits close
+// together (so the comparison beside the printing reads the stored content
+// in pieces and diffs windows of several sizes).
 TEST_F(RepoTest, MarksAgreeWithGitsDiffForRandomEdits) {
-  ScratchRepo repo(dir.at("proj"));
-  std::vector<std::string> base;
-  for (int i = 1; i <= 120; ++i) base.push_back("line " + std::to_string(i));
-  std::string text;
-  for (const std::string& line : base) text += line + "\n";
-  dir.write("proj/F.TXT", text);
-  repo.commit("base");
+  struct Shape {
+    int lines;
+    int rounds;
+    unsigned mostEdits;
+    size_t longLineAt;  // 0: none
+  } shapes[] = {{120, 40, 6, 0}, {4000, 8, 80, 1500}};
   unsigned state = 12345;
   auto next = [&state](unsigned n) {
     state = state * 1103515245u + 12345u;
     return (state >> 8) % n;
   };
-  for (int round = 0; round < 40; ++round) {
-    std::vector<std::string> lines = base;
-    const unsigned edits = 1 + next(6);
-    for (unsigned e = 0; e < edits && !lines.empty(); ++e) {
-      const size_t at = round % 5 == 0 ? (e % 2 == 0 ? 0 : lines.size() - 1)
-                                       : next(static_cast<unsigned>(lines.size()));
-      const unsigned count = 1 + next(3);
-      switch (next(3)) {
-        case 0:  // insert
-          for (unsigned k = 0; k < count; ++k)
-            lines.insert(
-                lines.begin() + static_cast<long>(at),
-                "new " + std::to_string(round) + "." + std::to_string(e) + "." + std::to_string(k));
-          break;
-        case 1:  // delete
-          for (unsigned k = 0; k < count && at < lines.size(); ++k)
-            lines.erase(lines.begin() + static_cast<long>(at));
-          break;
-        default:  // change
-          for (size_t k = at; k < at + count && k < lines.size(); ++k) lines[k] += " changed";
-          break;
+  for (const Shape& shape : shapes) {
+    ScratchRepo repo(dir.at("proj" + std::to_string(shape.lines)));
+    std::vector<std::string> base;
+    for (int i = 1; i <= shape.lines; ++i) base.push_back("line " + std::to_string(i));
+    if (shape.longLineAt != 0) base[shape.longLineAt] += std::string(100000, 'x');
+    std::string text;
+    for (const std::string& line : base) text += line + "\n";
+    const std::string file = "proj" + std::to_string(shape.lines) + "/F.TXT";
+    dir.write(file, text);
+    repo.commit("base");
+    for (int round = 0; round < shape.rounds; ++round) {
+      SCOPED_TRACE(std::to_string(shape.lines) + " lines, round " + std::to_string(round));
+      std::vector<std::string> lines = base;
+      const unsigned edits = 1 + next(shape.mostEdits);
+      size_t lastAt = 0;
+      for (unsigned e = 0; e < edits && !lines.empty(); ++e) {
+        size_t at = round % 5 == 0 ? (e % 2 == 0 ? 0 : lines.size() - 1)
+                                   : next(static_cast<unsigned>(lines.size()));
+        // Now and then an edit a few lines from the last one's place.
+        if (e > 0 && round % 2 == 1 && next(2) == 0)
+          at = std::min(lastAt + next(6), lines.size() - 1);
+        lastAt = at;
+        const unsigned count = 1 + next(3);
+        switch (next(3)) {
+          case 0:  // insert
+            for (unsigned k = 0; k < count; ++k)
+              lines.insert(lines.begin() + static_cast<long>(at), "new " + std::to_string(round) +
+                                                                      "." + std::to_string(e) +
+                                                                      "." + std::to_string(k));
+            break;
+          case 1:  // delete
+            for (unsigned k = 0; k < count && at < lines.size(); ++k)
+              lines.erase(lines.begin() + static_cast<long>(at));
+            break;
+          default:  // change
+            for (size_t k = at; k < at + count && k < lines.size(); ++k) lines[k] += " changed";
+            break;
+        }
       }
-    }
-    std::string edited;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      edited += lines[i];
-      if (i + 1 < lines.size() || round % 3 != 1) edited += "\n";  // now and then no final line end
-    }
-    dir.write("proj/F.TXT", edited);
+      std::string edited;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        edited += lines[i];
+        if (i + 1 < lines.size() || round % 3 != 1)
+          edited += "\n";  // now and then no final line end
+      }
+      dir.write(file, edited);
 
-    // git's hunks: "@@ -a[,b] +c[,d] @@".
-    std::vector<RepoLineMark> expected;
-    std::istringstream diff(repo.git({"diff", "-U0", "--no-color", "HEAD", "--", "F.TXT"}).out);
-    for (std::string line; std::getline(diff, line);) {
-      if (line.rfind("@@ -", 0) != 0) continue;
-      unsigned a = 0, b = 1, c = 0, d = 1;
-      const size_t plus = line.find(" +");
-      std::sscanf(line.c_str() + 4, "%u,%u", &a, &b);
-      if (line.substr(4, plus - 4).find(',') == std::string::npos) b = 1;
-      std::sscanf(line.c_str() + plus + 2, "%u,%u", &c, &d);
-      const std::string newPart = line.substr(plus + 2, line.find(" @@") - plus - 2);
-      if (newPart.find(',') == std::string::npos) d = 1;
-      for (unsigned k = 0; k < d; ++k) expected.push_back({c + k, kRepoLineChanged});
-      if (d == 0 && b > 0) expected.push_back({c + 1, kRepoDeletedBefore});
-      if (d > 0 && b > d) expected.push_back({c + d, kRepoDeletedBefore});
-    }
-    std::sort(expected.begin(), expected.end(),
-              [](const RepoLineMark& x, const RepoLineMark& y) { return x.line < y.line; });
-    std::vector<RepoLineMark> joined;
-    for (const RepoLineMark& m : expected) {
-      if (!joined.empty() && joined.back().line == m.line) {
-        joined.back().flags = static_cast<uint8_t>(joined.back().flags | m.flags);
-      } else {
-        joined.push_back(m);
+      // git's hunks: "@@ -a[,b] +c[,d] @@".
+      std::vector<RepoLineMark> expected;
+      std::istringstream diff(repo.git({"diff", "-U0", "--no-color", "HEAD", "--", "F.TXT"}).out);
+      for (std::string line; std::getline(diff, line);) {
+        if (line.rfind("@@ -", 0) != 0) continue;
+        unsigned a = 0, b = 1, c = 0, d = 1;
+        const size_t plus = line.find(" +");
+        std::sscanf(line.c_str() + 4, "%u,%u", &a, &b);
+        if (line.substr(4, plus - 4).find(',') == std::string::npos) b = 1;
+        std::sscanf(line.c_str() + plus + 2, "%u,%u", &c, &d);
+        const std::string newPart = line.substr(plus + 2, line.find(" @@") - plus - 2);
+        if (newPart.find(',') == std::string::npos) d = 1;
+        for (unsigned k = 0; k < d; ++k) expected.push_back({c + k, kRepoLineChanged});
+        if (d == 0 && b > 0) expected.push_back({c + 1, kRepoDeletedBefore});
+        if (d > 0 && b > d) expected.push_back({c + d, kRepoDeletedBefore});
       }
-    }
-    const RepoLineChanges changes = repoLineChanges(dir.at("proj/F.TXT"), "");
-    ASSERT_EQ(changes.marks.size(), joined.size()) << "round " << round;
-    for (size_t i = 0; i < joined.size(); ++i) {
-      EXPECT_EQ(changes.marks[i].line, joined[i].line) << "round " << round << " #" << i;
-      EXPECT_EQ(changes.marks[i].flags, joined[i].flags) << "round " << round << " #" << i;
+      std::sort(expected.begin(), expected.end(),
+                [](const RepoLineMark& x, const RepoLineMark& y) { return x.line < y.line; });
+      std::vector<RepoLineMark> joined;
+      for (const RepoLineMark& m : expected) {
+        if (!joined.empty() && joined.back().line == m.line) {
+          joined.back().flags = static_cast<uint8_t>(joined.back().flags | m.flags);
+        } else {
+          joined.push_back(m);
+        }
+      }
+      const RepoLineChanges changes = repoLineChanges(dir.at(file), "");
+      ASSERT_EQ(changes.marks.size(), joined.size());
+      for (size_t i = 0; i < joined.size(); ++i) {
+        EXPECT_EQ(changes.marks[i].line, joined[i].line) << "#" << i;
+        EXPECT_EQ(changes.marks[i].flags, joined[i].flags) << "#" << i;
+      }
     }
   }
 }

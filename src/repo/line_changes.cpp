@@ -148,6 +148,21 @@ std::vector<size_t> lineStarts(const char* text, size_t base, size_t end, size_t
   return starts;
 }
 
+// How many bytes `a` and `b` (each `length` long) have alike at their
+// start: a word of eight bytes at a time, then byte by byte.
+size_t alikeBytes(const char* a, const char* b, size_t length) {
+  size_t same = 0;
+  for (; same + 8 <= length; same += 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + same, 8);
+    std::memcpy(&y, b + same, 8);
+    if (x != y) break;
+  }
+  while (same < length && a[same] == b[same]) ++same;
+  return same;
+}
+
 class LineComparison : public RepoLineStream {
  public:
   // Compares `stored` with the working file open in `in`, read and (with
@@ -164,6 +179,7 @@ class LineComparison : public RepoLineStream {
 
   uint32_t waitThrough(uint32_t line, std::vector<RepoLineMark>* marks) override {
     std::unique_lock<std::mutex> lock(mutex_);
+    wanted_ = line;
     changed_.wait(lock, [&] { return known_ >= line; });
     marks->insert(marks->end(), handed_.begin(), handed_.end());
     handed_.clear();
@@ -221,11 +237,7 @@ class LineComparison : public RepoLineStream {
       const size_t piece = std::min(room, kReadPiece);
       const char* a = stored_->at(o_);
       const char* b = working_.data() + n_;
-      size_t same = piece;
-      if (std::memcmp(a, b, piece) != 0) {
-        same = 0;
-        while (a[same] == b[same]) ++same;
-      }
+      const size_t same = alikeBytes(a, b, piece);
       // Only whole lines count as alike; both ending alike without a final
       // line end do too.
       size_t whole = same;
@@ -251,7 +263,13 @@ class LineComparison : public RepoLineStream {
       o_ += whole;
       n_ += whole;
       stored_->forget(o_);
-      publish(line_ - 1);
+      // Handed over a piece at a time, or at once to a printer waiting
+      // for these lines.
+      unpublished_ += whole;
+      if (unpublished_ >= kReadPiece || line_ - 1 >= wanted_) {
+        unpublished_ = 0;
+        publish(line_ - 1);
+      }
       if (same < piece) return true;
     }
   }
@@ -397,6 +415,8 @@ class LineComparison : public RepoLineStream {
   std::condition_variable changed_;
   std::vector<RepoLineMark> handed_;  // final, not yet taken
   uint32_t known_ = 0;
+  std::atomic<uint32_t> wanted_{0};  // the line the printer waits for
+  size_t unpublished_ = 0;           // bytes gone over since the last handing over
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

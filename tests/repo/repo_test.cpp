@@ -307,6 +307,46 @@ TEST_F(RepoTest, MarksAgreeWithGitsDiffForRandomEdits) {
   }
 }
 
+// The comparison beside the printing hands over each line's marks once
+// final: asked line by line it gives the marks of the whole comparison,
+// never a line asked for unknown; one given up halfway ends cleanly.
+TEST_F(RepoTest, MarksHandedOverAsTheLinesPrint) {
+  ScratchRepo repo(dir.at("proj"));
+  std::string text;
+  for (int i = 1; i <= 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  dir.write("proj/S.TXT", text);
+  repo.commit("base");
+  std::string edited;
+  for (int i = 1; i <= 20000; ++i) {
+    if (i % 997 == 0) continue;  // deleted
+    edited += "line " + std::to_string(i) + (i % 501 == 0 ? " changed\n" : "\n");
+    if (i % 1499 == 0) edited += "inserted\n";
+  }
+  dir.write("proj/S.TXT", edited);
+  const RepoLineChanges whole = repoLineChanges(dir.at("proj/S.TXT"), "");
+  ASSERT_FALSE(whole.marks.empty());
+
+  RepoLineChangeStart start = repoStartLineChanges(dir.at("proj/S.TXT"), "");
+  ASSERT_EQ(start.status, RepoLineChanges::Status::Compared);
+  ASSERT_NE(start.stream, nullptr);
+  std::vector<RepoLineMark> marks;
+  uint32_t known = 0;
+  for (uint32_t line = 1; known != UINT32_MAX; line += 7) {
+    known = start.stream->waitThrough(line, &marks);
+    ASSERT_GE(known, line);
+    for (const RepoLineMark& m : marks) ASSERT_LE(m.line, known);
+  }
+  ASSERT_EQ(marks.size(), whole.marks.size());
+  for (size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_EQ(marks[i].line, whole.marks[i].line) << i;
+    EXPECT_EQ(marks[i].flags, whole.marks[i].flags) << i;
+  }
+  RepoLineChangeStart halfway = repoStartLineChanges(dir.at("proj/S.TXT"), "");
+  std::vector<RepoLineMark> some;
+  EXPECT_GE(halfway.stream->waitThrough(100, &some), 100u);
+  halfway.stream.reset();
+}
+
 // A file too large to hold twice in memory is left uncompared, told from
 // its size alone (a sparse file: nothing is read).
 TEST_F(RepoTest, AFileLargerThanTheLimitIsNotCompared) {

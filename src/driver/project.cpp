@@ -121,12 +121,10 @@ void appendUtf8(std::string* out, char32_t c) {
   }
 }
 
-// A file's name as the contents sheet shows it: the path as the host names
-// it, from the working directory when it lies below it, else whole
-// (standard input by its name); its control bytes as "?". The contents text
-// is read back like any listing, so the name is written in UTF-8 as the
-// characters its title would show; with an unknown symbol set, as it is.
-std::string contentsName(const FileEntry* entry, const std::string& workingDirectory) {
+// A file's entry in a PDF's outline: its path as the host names it, from
+// the working directory when below it, else whole (standard input by its
+// name); its control bytes as "?".
+std::string outlineTitle(const FileEntry* entry, const std::string& workingDirectory) {
   std::string name = hostPathOf(entry);
   if (name.empty()) {
     name = shownPath(entry->text);
@@ -135,6 +133,15 @@ std::string contentsName(const FileEntry* entry, const std::string& workingDirec
     name.erase(0, workingDirectory.size());
   }
   maskControlBytes(name.data(), name.size());
+  return name;
+}
+
+// A file's name as the contents sheet shows it: its outline title. The
+// contents text is read back like any listing, so the name is written in
+// UTF-8 as the characters its title would show; with an unknown symbol
+// set, as it is.
+std::string contentsName(const FileEntry* entry, const std::string& workingDirectory) {
+  const std::string name = outlineTitle(entry, workingDirectory);
   const SymbolSet* set = printerSet();
   if (set == nullptr) return name;
   const std::string printed = toPrinterText(name, set);
@@ -150,20 +157,6 @@ std::string contentsName(const FileEntry* entry, const std::string& workingDirec
 // `copy`, in a PDF's navigation.
 std::string destinationName(int copy, long index) {
   return "c" + std::to_string(copy) + (index < 0 ? "toc" : "f" + std::to_string(index));
-}
-
-// A file's entry in a PDF's outline: its path as the host names it, from
-// the working directory when below it, its control bytes as "?".
-std::string outlineTitle(const FileEntry* entry, const std::string& workingDirectory) {
-  std::string name = hostPathOf(entry);
-  if (name.empty()) {
-    name = shownPath(entry->text);
-  } else if (name.size() > workingDirectory.size() &&
-             name.compare(0, workingDirectory.size(), workingDirectory) == 0) {
-    name.erase(0, workingDirectory.size());
-  }
-  maskControlBytes(name.data(), name.size());
-  return name;
 }
 
 // The host's working directory with a "/" behind it.

@@ -111,8 +111,9 @@ int startJob(RunState& run) {
   }
   int length = buildJobHeader();
   writeOutput(scratchBuffer, static_cast<size_t>(length));
+  // Only a PDF keeps an outline: a printer is spared the names.
   if (!run.outlineWritten) {
-    writeOutline();
+    if (outputDrawnAsPdf()) writeOutline();
     run.outlineWritten = true;
   }
   // The printer reset of the header deletes the hole-punch marker macro:

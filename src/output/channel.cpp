@@ -124,14 +124,19 @@ const char* outputIsAnInput() {
   return nullptr;
 }
 
-// How a PDF output is drawn: titled after the first file of the list (as
-// the console names it, without its directory).
+// How a PDF output is drawn: titled after the first file of the list, by
+// the host's own name where the run keeps it (the folian command), else as
+// the console names it, without its directory.
 PdfDrawing pdfDrawing() {
   PdfDrawing pdf;
   listRestoreSlot(kFilesSlot);
   if (const FileEntry* first = listFirst()) {
-    const std::string shown = shownPath(first->text);
-    pdf.info.title = shown.substr(shown.find_last_of("\\/") + 1);
+    if (const HostNames* names = hostNames(first->text)) {
+      pdf.info.title = names->base;
+    } else {
+      const std::string shown = shownPath(first->text);
+      pdf.info.title = shown.substr(shown.find_last_of("\\/") + 1);
+    }
   }
   return pdf;
 }

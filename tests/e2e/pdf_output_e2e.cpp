@@ -72,6 +72,28 @@ TEST(PdfOutputEndToEnd, PdfFilePort) {
   EXPECT_NE(pdfText(dir.at("p.pdf")).find("on port two"), std::string::npos);
 }
 
+// The document's title is the first file's name: FOLIAN.EXE's DOS name,
+// the folian command's host name in its own case.
+TEST(PdfOutputEndToEnd, TitleIsTheFirstFilesName) {
+  ScratchDir dir;
+  dir.write("src/Notes.txt", "a line\n");
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* title;
+  } cases[] = {{folianExe(), {"/OOUT.PDF", "src/Notes.txt"}, "NOTES.TXT"},
+               {folianCommand(), {"-o", "OUT.PDF", "src/Notes.txt"}, "Notes.txt"},
+               {folianCommand(), {"-o", "OUT.PDF", "-"}, "stdin"}};
+  for (const Case& c : cases) {
+    CommandResult r =
+        runCommand(c.program, c.args, {.cwd = dir.path(), .input = "x\n", .hasInput = true});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    CommandResult info = runCommand("/usr/bin/pdfinfo", {"OUT.PDF"}, {.cwd = dir.path()});
+    EXPECT_NE(info.out.find("Title:           " + std::string(c.title) + "\n"), std::string::npos)
+        << info.out;
+  }
+}
+
 TEST(PdfOutputEndToEnd, PdfQueueGetsADocumentNotRawPcl) {
   ScratchDir dir;
   const std::string path = standIns(dir);

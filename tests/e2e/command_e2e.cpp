@@ -282,23 +282,6 @@ TEST(CommandEndToEnd, ManualDuplexPromptsOnTheTerminalNeverOnStandardInput) {
   EXPECT_TRUE(f.dir.read("OUT.PCL") == f.dir.read("DOS.PCL"));
 }
 
-TEST(CommandEndToEnd, ReaderOfTheListingGoneEndsTheRunWithoutAWord) {
-  ScratchDir dir;
-  std::string text;
-  for (int i = 0; i < 200000; ++i) text += "a line of the listing\n";
-  dir.write("BIG.TXT", text);
-  dir.write("tmp/.keep", "");
-  CommandResult bash = runCommand(
-      "/bin/bash",
-      {"-c", "'" + std::string(folianCommand()) +
-                 "' -o - BIG.TXT 2>err.txt | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}"},
-      {.cwd = dir.path(), .env = {"TMPDIR=" + dir.at("tmp")}});
-  EXPECT_EQ(bash.out, "141\n");
-  EXPECT_EQ(dir.read("err.txt"), "");
-  CommandResult left = runCommand("/bin/sh", {"-c", "ls -A tmp"}, {.cwd = dir.path()});
-  EXPECT_EQ(left.out, ".keep\n");
-}
-
 TEST(CommandEndToEnd, PathsLongerThanTheDosLimitPrint) {
   ScratchDir dir;
   const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e') + "/notes.txt";

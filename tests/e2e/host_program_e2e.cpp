@@ -156,24 +156,35 @@ TEST(HostProgramEndToEnd, FailuresGiveTheHostsReasonOnStandardError) {
 }
 
 // A reader of standard output that goes away stops the run as SIGPIPE
-// would, leaving no private directory behind.
+// would, leaving no private directory behind: FOLIAN.EXE says so on its
+// console, the folian command ends without a word.
 TEST(HostProgramEndToEnd, ClosedPipeOnStandardOutputStopsTheRun) {
   ScratchDir dir;
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "a line of the listing\n";
   dir.write("BIG.TXT", text);
   dir.write("tmp/.keep", "");
-  CommandResult bash = runCommand(
-      "/bin/bash",
-      {"-c", "'" + std::string(folianExe()) +
-                 "' /O- BIG.TXT 2>err.txt | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}"},
-      {.cwd = dir.path(), .env = {"TMPDIR=" + dir.at("tmp")}});
-  EXPECT_EQ(bash.out, "141\n");
-  const std::string err = dir.read("err.txt");
-  EXPECT_NE(err.find("\nRun Stopped By SIGPIPE\n"), std::string::npos)
-      << err.substr(err.size() > 300 ? err.size() - 300 : 0);
-  CommandResult left = runCommand("/bin/sh", {"-c", "ls -A tmp"}, {.cwd = dir.path()});
-  EXPECT_EQ(left.out, ".keep\n");
+  struct Case {
+    std::string command;  // the program and its options, quoted for the shell
+    const char* said;     // on standard error; null: nothing at all
+  } cases[] = {{"'" + std::string(folianExe()) + "' /O-", "\nRun Stopped By SIGPIPE\n"},
+               {"'" + std::string(folianCommand()) + "' -o -", nullptr}};
+  for (const Case& c : cases) {
+    CommandResult bash = runCommand(
+        "/bin/bash",
+        {"-c", c.command + " BIG.TXT 2>err.txt | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}"},
+        {.cwd = dir.path(), .env = {"TMPDIR=" + dir.at("tmp")}});
+    EXPECT_EQ(bash.out, "141\n") << c.command;
+    const std::string err = dir.read("err.txt");
+    if (c.said == nullptr) {
+      EXPECT_EQ(err, "") << c.command;
+    } else {
+      EXPECT_NE(err.find(c.said), std::string::npos)
+          << err.substr(err.size() > 300 ? err.size() - 300 : 0);
+    }
+    CommandResult left = runCommand("/bin/sh", {"-c", "ls -A tmp"}, {.cwd = dir.path()});
+    EXPECT_EQ(left.out, ".keep\n") << c.command;
+  }
 }
 
 // /O-.pdf: the listing as PDF on standard output, the console on standard

@@ -266,7 +266,8 @@ class LineComparison : public RepoLineStream {
       // Handed over a piece at a time, or at once to a printer waiting
       // for these lines.
       unpublished_ += whole;
-      if (unpublished_ >= kReadPiece || line_ - 1 >= wanted_) {
+      const uint32_t wanted = wanted_;
+      if (unpublished_ >= kReadPiece || (wanted > handedThrough_ && line_ - 1 >= wanted)) {
         unpublished_ = 0;
         publish(line_ - 1);
       }
@@ -397,6 +398,7 @@ class LineComparison : public RepoLineStream {
     handed_.insert(handed_.end(), found_.begin(), end);
     found_.erase(found_.begin(), end);
     if (through > known_) known_ = through;
+    handedThrough_ = known_;
     changed_.notify_all();
   }
 
@@ -417,6 +419,7 @@ class LineComparison : public RepoLineStream {
   uint32_t known_ = 0;
   std::atomic<uint32_t> wanted_{0};  // the line the printer waits for
   size_t unpublished_ = 0;           // bytes gone over since the last handing over
+  uint32_t handedThrough_ = 0;       // the comparison's own copy of known_
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
